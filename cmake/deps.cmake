@@ -1,0 +1,25 @@
+# Third-party libraries: zlib from Debian's MinGW package, googletest from its source folder,
+# the rest built by scripts/deps/* into VELK_DEPS.
+
+function(velk_import_static name library include_dir)
+  if(NOT EXISTS "${library}")
+    message(FATAL_ERROR "${library} is missing: run scripts/setup first")
+  endif()
+  add_library(${name} STATIC IMPORTED GLOBAL)
+  set_target_properties(${name} PROPERTIES IMPORTED_LOCATION "${library}"
+                                           INTERFACE_INCLUDE_DIRECTORIES "${include_dir}")
+endfunction()
+
+find_library(ZLIB_STATIC NAMES libz.a REQUIRED)
+add_library(zlib STATIC IMPORTED GLOBAL)
+set_target_properties(zlib PROPERTIES IMPORTED_LOCATION "${ZLIB_STATIC}")
+
+velk_import_static(minizip "${VELK_DEPS}/minizip/lib/libminizip.a" "${VELK_DEPS}/minizip/include")
+target_link_libraries(minizip INTERFACE zlib)
+velk_import_static(minizip_zip "${VELK_DEPS}/minizip/lib/libminizip_zip.a" "${VELK_DEPS}/minizip/include")
+target_link_libraries(minizip_zip INTERFACE minizip zlib)
+
+set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)

@@ -1,0 +1,19 @@
+#pragma once
+
+// Tests of archive member names, shared by the extractors and by UNLHA32.DLL. They look at
+// the text alone (no file-system calls), so they can run on any name before anything is made.
+// Slash and backslash both separate components.
+
+// 1 when `name` names a file or folder below the folder it is joined to, and Windows would
+// open it as an ordinary file there: no ':' anywhere (a drive or an alternate data stream), no
+// leading separator, no component that is a device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9,
+// in any case, with or without an extension), and no component that is empty, "." or ".." once
+// its trailing dots and spaces are dropped. One separator at the end (a folder entry) is
+// allowed. 0 otherwise, and for a null or empty name.
+int IsSafeMemberPath(const wchar_t* name);
+
+// The same test for a name that the RAR library cleans before it writes the member: the library
+// removes a leading drive, network prefix and run of separators and dots, and everything up to
+// and including a "\..\" component. Those parts are left to it; the rest must pass the test
+// of IsSafeMemberPath.
+int IsSafeRarMemberPath(const wchar_t* name);
