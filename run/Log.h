@@ -1,0 +1,20 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+// The progress log: a report-view list-view with one column. Only this module sends the
+// list-view messages.
+
+// Creates the log's one column, headed "메시지". Call once, before the first line.
+void InitLogList(HWND list);
+
+// Formats a line by the wide printf conventions of the platform ("%s" a UTF-16 string, "%d",
+// "%x", "%I64u") and appends it as the new last line, scrolled into view. A line longer than
+// 2047 characters is cut there. Text from an archive must only ever be an argument.
+void LogLine(HWND list, const wchar_t* format, ...);
+
+// The number of lines, and the text of line `index` (empty past the end).
+int LogLineCount(HWND list);
+std::wstring LogLineAt(HWND list, int index);

@@ -1,0 +1,87 @@
+#include "run/Paths.h"
+
+#include <cwchar>
+#include <string>
+
+#include "app/resource.h"
+
+namespace {
+
+constexpr size_t kPathChars = 260;
+
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+wchar_t FoldAsciiCapital(wchar_t c) { return (c >= L'A' && c <= L'Z') ? wchar_t(c + (L'a' - L'A')) : c; }
+
+// The root that the first folder of the rebuilt path starts from. A single leading backslash
+// is kept, so folders are made where the caller will then create the file.
+const wchar_t* RootOf(const wchar_t* path) {
+  if (path[0] == L'/') return L"/";
+  if (path[0] == L'\\' && path[1] == L'\\') return L"\\\\";
+  if (path[0] == L'\\') return L"\\";
+  return L"";
+}
+
+bool Append(wchar_t* buffer, size_t& length, const wchar_t* text, size_t count) {
+  if (length + count >= kPathChars) return false;
+  wmemcpy(buffer + length, text, count);
+  length += count;
+  buffer[length] = 0;
+  return true;
+}
+
+}  // namespace
+
+int IsDirectory(const wchar_t* path) {
+  const DWORD attributes = GetFileAttributesW(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0;
+}
+
+int IsExistingFile(const wchar_t* path) {
+  const DWORD attributes = GetFileAttributesW(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0;
+}
+
+int HasExtension(const wchar_t* path, const wchar_t* extension) {
+  if (path == nullptr || extension == nullptr) return 0;
+  const wchar_t* dot = wcsrchr(path, L'.');
+  if (dot == nullptr) return 0;
+  for (;; ++dot, ++extension) {
+    if (FoldAsciiCapital(*dot) != FoldAsciiCapital(*extension)) return 0;
+    if (*dot == 0) return 1;
+  }
+}
+
+int CreateDirectoryChain(const wchar_t* path) {
+  std::wstring folders(path);
+  const size_t last = folders.find_last_of(L"\\/");
+  if (last != std::wstring::npos) folders.resize(last);
+
+  wchar_t rebuilt[kPathChars] = L"";
+  size_t length = 0;
+  const wchar_t* root = RootOf(path);
+  size_t start = 0;
+  while (start < folders.size()) {
+    size_t end = start;
+    while (end < folders.size() && !IsSeparator(folders[end])) ++end;
+    if (end > start) {
+      const bool fits = length == 0 ? Append(rebuilt, length, root, wcslen(root))
+                                    : Append(rebuilt, length, L"\\", 1);
+      if (!fits || !Append(rebuilt, length, folders.data() + start, end - start)) break;
+      if (!IsDirectory(rebuilt)) CreateDirectoryW(rebuilt, nullptr);
+    }
+    start = end + 1;
+  }
+  return IsDirectory(path);
+}
+
+void SetArchivePath(HWND dialog, const wchar_t* path) {
+  SetDlgItemTextW(dialog, IDC_ARCHIVE_PATH, path);
+  std::wstring destination(path);
+  size_t dot = destination.rfind(L'.');
+  if (dot == std::wstring::npos) return;
+  while (dot > 0 && destination[dot - 1] == L'.') --dot;
+  destination.resize(dot);
+  destination += L'\\';
+  SetDlgItemTextW(dialog, IDC_DEST_PATH, destination.c_str());
+}

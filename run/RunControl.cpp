@@ -1,0 +1,25 @@
+#include "run/RunControl.h"
+
+#include "app/resource.h"
+
+int StopRequested = 0;
+unsigned SelectedCodePage = 936;
+
+void SetBusy(HWND dialog, int busy) {
+  const BOOL idle = busy ? FALSE : TRUE;
+  EnableWindow(GetDlgItem(dialog, IDC_ARCHIVE_PATH), idle);
+  EnableWindow(GetDlgItem(dialog, IDC_DEST_PATH), idle);
+  EnableWindow(GetDlgItem(dialog, IDC_BROWSE_ARCHIVE), idle);
+  EnableWindow(GetDlgItem(dialog, IDC_BROWSE_DEST), idle);
+  EnableWindow(GetDlgItem(dialog, IDCANCEL), idle);
+  EnableWindow(GetDlgItem(dialog, IDC_EXTRACT), idle);
+  EnableWindow(GetDlgItem(dialog, IDC_STOP), busy ? TRUE : FALSE);
+}
+
+void PumpMessages(HWND window) {
+  MSG message;
+  while (PeekMessageW(&message, window, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}

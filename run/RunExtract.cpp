@@ -1,0 +1,48 @@
+#include "run/RunExtract.h"
+
+#include "app/resource.h"
+#include "extract/zip/ExtractZip.h"
+#include "run/Log.h"
+#include "run/Paths.h"
+#include "run/RunControl.h"
+
+namespace {
+
+constexpr int kPathChars = 260;
+
+void ShowMessage(HWND dialog, const wchar_t* text) { MessageBoxW(dialog, text, L"VELK", MB_OK); }
+
+// Offers the archive to the extractors in turn; true when one of them took it.
+bool OfferToExtractors(HWND dialog, HWND list, const wchar_t* archive, const wchar_t* destination) {
+  int notThisFormat = 0;
+  if (ExtractZip(dialog, list, archive, destination, &notThisFormat) || !notThisFormat) return true;
+  return false;
+}
+
+}  // namespace
+
+void RunExtract(HWND dialog) {
+  HWND codePages = GetDlgItem(dialog, IDC_CODE_PAGE);
+  HWND list = GetDlgItem(dialog, IDC_LOG_LIST);
+  StopRequested = 0;
+
+  wchar_t archive[kPathChars] = L"";
+  wchar_t destination[kPathChars] = L"";
+  GetDlgItemTextW(dialog, IDC_ARCHIVE_PATH, archive, kPathChars);
+  GetDlgItemTextW(dialog, IDC_DEST_PATH, destination, kPathChars);
+  const LRESULT row = SendMessageW(codePages, CB_GETCURSEL, 0, 0);
+  SelectedCodePage = unsigned(SendMessageW(codePages, CB_GETITEMDATA, row, 0));
+
+  if (archive[0] == 0) {
+    ShowMessage(dialog, L"압축(zip/rar) 파일을 먼저 선택해 주삼. 드래그&드롭도 가능함.");
+    return;
+  }
+  if (!IsExistingFile(archive)) {
+    ShowMessage(dialog, L"압축 파일 경로가 바르지 않네..");
+    return;
+  }
+  if (!OfferToExtractors(dialog, list, archive, destination)) {
+    ShowMessage(dialog, L"풀 수 있는 압축 파일이 아니거나 파일이 손상됐어.");
+  }
+  LogLine(list, L"종료");
+}

@@ -1,0 +1,352 @@
+#include "extract/zip/ExtractZip.h"
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "app/resource.h"
+#include "run/RunControl.h"
+#include "tests/support/DialogHost.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/ZipMaker.h"
+
+namespace {
+
+const wchar_t kDamaged[] = L" 에러 : 파일이 손상됨";
+
+enum CodePageRow { k932, k936, k950, k949 };
+
+struct Outcome {
+  std::vector<std::wstring> lines;
+  std::vector<std::wstring> boxes;
+  std::vector<std::wstring> tree;
+};
+
+// Extracts through the dialog's Extract command into a fresh "out" folder of `temp`.
+Outcome ExtractInto(const TempFolder& temp, const std::wstring& archive, int row = k932) {
+  DialogHost host;
+  host.Extract(archive, temp / L"out\\", row);
+  return {host.Lines(), host.TakeBoxes(), ListTree(temp / L"out")};
+}
+
+std::vector<std::wstring> Ended(std::vector<std::wstring> lines) {
+  lines.push_back(L"종료");
+  return lines;
+}
+
+TEST(ExtractZip, NotAZipIsLeftToTheNextFormat) {
+  TempFolder temp;
+  ASSERT_TRUE(WriteBytes(temp / L"text.zip", "hello"));
+  DialogHost host;
+  int notThisFormat = 0;
+  EXPECT_EQ(0, ExtractZip(host.dialog(), host.item(IDC_LOG_LIST), (temp / L"text.zip").c_str(),
+                          (temp / L"out").c_str(), &notThisFormat));
+  EXPECT_EQ(1, notThisFormat);
+  EXPECT_TRUE(host.TakeEvents().empty());
+  EXPECT_TRUE(host.IsEnabled(IDC_EXTRACT));
+  EXPECT_FALSE(host.IsEnabled(IDC_STOP));
+}
+
+// Names whose double-byte characters have trail bytes 0x5C or 0x7C, which must not be read as
+// a separator or a bar; 949 has no such bytes and uses letter trail bytes.
+struct NameCase {
+  int row;
+  std::string stored;
+  std::wstring name;
+};
+
+const NameCase kCodePageNames[] = {
+    {k932, "\x95\x5c\x8e\xa6/\x83\x5c\x83\x74\x83\x67.txt", L"表示\\ソフト.txt"},
+    {k932, "\x83\x7c\x83\x43\x83\x93\x83\x67.txt", L"ポイント.txt"},
+    {k936, "\xd5\x5c\x81\x5c/\x83\x7c\x96\x7c.txt", L"誠乗\\億東.txt"},
+    {k950, "\xb3\x5c\xa5\x5c\xbb\x5c/\xb7\x7c\xb0\x7c.txt", L"許功蓋\\會院.txt"},
+    {k949, "\xc7\xd1\xb1\xdb/\x9c\x58\xb6\xf3.txt", L"한글\\쏼라.txt"},
+};
+
+TEST(ExtractZip, NamesAreDecodedFromTheChosenCodePage) {
+  for (const NameCase& c : kCodePageNames) {
+    for (int row : {k932, k936, k950, k949}) {
+      TempFolder temp;
+      // A wrongly decoded name may hold characters that file names cannot, which ends the walk.
+      ASSERT_TRUE(MakeZip(temp / L"names.zip", {{"plain.txt", "ascii"}, {c.stored, "data"}}));
+      const Outcome run = ExtractInto(temp, temp / L"names.zip", row);
+      const std::wstring shown = run.lines.size() < 2 ? L"" : run.lines[1];
+      std::wstring logged = c.name;
+      std::replace(logged.begin(), logged.end(), L'\\', L'/');
+      if (row == c.row) {
+        EXPECT_EQ(Ended({L"plain.txt,5bytes", logged + L",4bytes"}), run.lines);
+        EXPECT_EQ("data", ReadBytes(temp / L"out\\" + c.name));
+      } else {
+        EXPECT_NE(logged + L",4bytes", shown) << "row " << row;
+        EXPECT_FALSE(FileExists(temp / L"out\\" + c.name)) << "row " << row;
+      }
+      EXPECT_EQ("ascii", ReadBytes(temp / L"out\\plain.txt")) << "row " << row;
+    }
+  }
+}
+
+TEST(ExtractZip, RealArchivesFromOtherTools) {
+  struct Case {
+    const wchar_t* archive;
+    int row;
+    std::vector<std::wstring> lines;
+    std::vector<std::wstring> files;  // below the destination
+  } cases[] = {
+      {L"zip/libarchive/test_read_format_zip_filename_cp932.zip", k932,
+       {L"表だよ/一覧表.txt,5bytes", L"表だよ/漢字.txt,5bytes"},
+       {L"表だよ\\", L"表だよ\\一覧表.txt", L"表だよ\\漢字.txt"}},
+      {L"zip/zip2/tests/data/chinese.zip", k936, {L"七个房间.txt,47893bytes"}, {L"七个房间.txt"}},
+      {L"zip/zip2/tests/data/non_utf8.zip", k936, {L"中文,16bytes", L"擔暥,18bytes"}, {L"中文", L"擔暥"}},
+      {L"zip/zip2/tests/data/non_utf8.zip", k932, {L"ﾖﾐﾎﾄ,16bytes", L"日文,18bytes"}, {L"日文", L"ﾖﾐﾎﾄ"}},
+      {L"zip/libarchive/test_read_format_zip_filename_utf8_jp.zip", k949,
+       {L"表だよ/一覧表.txt,5bytes", L"表だよ/漢字.txt,5bytes"},
+       {L"表だよ\\", L"表だよ\\一覧表.txt", L"表だよ\\漢字.txt"}},
+      {L"zip/libarchive/test_read_format_zip_zip64a.zip", k932, {L"-,6bytes"}, {L"-"}},
+      {L"zip/libarchive/test_read_format_zip_zip64b.zip", k932, {L"-,6bytes"}, {L"-"}},
+      {L"zip/yauzl/test/failure/absolute path C xt.zip", k932, {L"파일 열기 실패:C:/xt", L"b.txt,5bytes"}, {L"b.txt"}},
+      {L"zip/yauzl/test/failure/absolute path atxt.zip", k932, {L"파일 열기 실패:/atxt", L"b.txt,5bytes"}, {L"b.txt"}},
+      {L"zip/yauzl/test/failure/invalid relative path xt.zip", k932, {L"파일 열기 실패:../xt", L"b.txt,5bytes"}, {L"b.txt"}},
+      {L"zip/libarchive/test_read_format_zip_traditional_encryption_data.zip", k932,
+       {L"파일 열기 실패:bar.txt", L"파일 열기 실패:foo.txt"}, {}},
+      {L"zip/jszip/test/ref/invalid/crc32.zip", k932, {L"Hello.txt,12bytes", kDamaged}, {L"Hello.txt"}},
+      {L"zip/libarchive/test_read_format_zip_bzip2.zipx", k932, {L"파일 열기 실패:vimrc"}, {}},
+  };
+  for (const Case& c : cases) {
+    TempFolder temp;
+    const Outcome run = ExtractInto(temp, Fixture(c.archive), c.row);
+    EXPECT_EQ(Ended(c.lines), run.lines) << Utf8(c.archive);
+    EXPECT_EQ(c.files, run.tree) << Utf8(c.archive);
+    EXPECT_TRUE(run.boxes.empty()) << Utf8(c.archive);
+  }
+}
+
+TEST(ExtractZip, FoldersEmptyFilesAndPercentSigns) {
+  TempFolder temp;
+  ASSERT_TRUE(MakeZip(temp / L"a.zip", {{"a/", ""},
+                                        {"a/b/c.txt", "abc"},
+                                        {"empty.txt", ""},
+                                        {"100%s%d%n.txt", "%"},
+                                        {"stored.txt", "kept as it is", 0},
+                                        {"a\\back.txt", "backslash"}}));
+  const Outcome run = ExtractInto(temp, temp / L"a.zip");
+  EXPECT_EQ(Ended({L"a/b/c.txt,3bytes", L"empty.txt,0bytes", L"100%s%d%n.txt,1bytes", L"stored.txt,13bytes",
+                   L"a\\back.txt,9bytes"}),
+            run.lines);
+  EXPECT_EQ((std::vector<std::wstring>{L"100%s%d%n.txt", L"a\\", L"a\\b\\", L"a\\b\\c.txt", L"a\\back.txt",
+                                       L"empty.txt", L"stored.txt"}),
+            run.tree);
+  EXPECT_EQ("abc", ReadBytes(temp / L"out\\a\\b\\c.txt"));
+  EXPECT_EQ("kept as it is", ReadBytes(temp / L"out\\stored.txt"));
+}
+
+TEST(ExtractZip, ExtractingAgainOverwritesAndAFolderInTheWayIsPassedOver) {
+  TempFolder temp;
+  ASSERT_TRUE(MakeZip(temp / L"a.zip", {{"x.txt", "new"}, {"taken", "file"}, {"y.txt", "y"}}));
+  ASSERT_TRUE(CreateDirectoryW((temp / L"out").c_str(), nullptr));
+  ASSERT_TRUE(WriteBytes(temp / L"out\\x.txt", "an older and longer text"));
+  ASSERT_TRUE(CreateDirectoryW((temp / L"out\\taken").c_str(), nullptr));
+  const Outcome run = ExtractInto(temp, temp / L"a.zip");
+  EXPECT_EQ(Ended({L"x.txt,3bytes", L"y.txt,1bytes"}), run.lines);
+  EXPECT_EQ("new", ReadBytes(temp / L"out\\x.txt"));
+  EXPECT_TRUE(FolderExists(temp / L"out\\taken"));
+}
+
+TEST(ExtractZip, DestinationsWithAndWithoutTheirBackslash) {
+  for (const wchar_t* suffix : {L"out", L"out\\", L"out/"}) {
+    TempFolder temp;
+    ASSERT_TRUE(MakeZip(temp / L"a.zip", {{"f.txt", "f"}}));
+    DialogHost host;
+    host.Extract(temp / L"a.zip", temp.path() + L"\\" + suffix);
+    EXPECT_EQ(Ended({L"f.txt,1bytes"}), host.Lines()) << Utf8(suffix);
+    EXPECT_EQ("f", ReadBytes(temp / L"out\\f.txt")) << Utf8(suffix);
+  }
+}
+
+TEST(ExtractZip, AnEmptyDestinationIsTheRootOfTheCurrentDrive) {
+  TempFolder temp;
+  const std::wstring folder = L"velk-empty-destination-" + std::to_wstring(GetCurrentProcessId());
+  ASSERT_TRUE(MakeZip(temp / L"a.zip", {{Utf8(folder) + "/f.txt", "root"}}));
+  wchar_t previous[MAX_PATH];
+  GetCurrentDirectoryW(MAX_PATH, previous);
+  SetCurrentDirectoryW(temp.path().c_str());
+  DialogHost host;
+  host.Extract(temp / L"a.zip", L"");
+  SetCurrentDirectoryW(previous);
+  const std::wstring written = temp.path().substr(0, 2) + L"\\" + folder + L"\\f.txt";
+  EXPECT_EQ("root", ReadBytes(written));
+  DeleteFileW(written.c_str());
+  RemoveDirectoryW((temp.path().substr(0, 2) + L"\\" + folder).c_str());
+}
+
+// Names that would leave the destination or that Windows would not open as a plain file
+// there: each is passed over with its line and the next member is still written.
+TEST(ExtractZip, UnsafeNamesArePassedOver) {
+  const char* const names[] = {
+      "../evil.txt",  "a/../../evil.txt", "/evil.txt",       "\\evil.txt", "C:evil.txt", "C:/evil.txt",
+      "a:b.txt",      "x.txt:stream",     "CON",             "con.txt",    "x/NUL.txt",  "aux",
+      "COM1.log",     "lpt9",             "a/.. /evil.txt",  "a/. /b.txt", "a/.../b",    "a//b.txt",
+      "..\\evil.txt", "a\\..\\..\\evil",  "prn.tar.gz",      " /x.txt",
+  };
+  TempFolder temp;
+  std::vector<ZipEntry> entries;
+  std::vector<std::wstring> expected;
+  for (const char* name : names) {
+    entries.push_back({name, "evil"});
+    expected.push_back(L"파일 열기 실패:" + Widen(name));
+  }
+  entries.push_back({"good.txt", "good"});
+  expected.push_back(L"good.txt,4bytes");
+  ASSERT_TRUE(CreateDirectoryW((temp / L"deep").c_str(), nullptr));
+  ASSERT_TRUE(MakeZip(temp / L"evil.zip", entries));
+  DialogHost host;
+  host.Extract(temp / L"evil.zip", temp / L"deep\\out\\");
+  EXPECT_EQ(Ended(expected), host.Lines());
+  EXPECT_EQ((std::vector<std::wstring>{L"deep\\", L"deep\\out\\", L"deep\\out\\good.txt", L"evil.zip"}),
+            ListTree(temp.path()));
+}
+
+TEST(ExtractZip, NamesBeyondTheBuffersArePassedOverWithAReadableLine) {
+  TempFolder temp;
+  const std::string longName = std::string(300, 'n') + ".txt";
+  const std::string fits = std::string(250, 'f');
+  ASSERT_TRUE(MakeZip(temp / L"long.zip", {{longName, "x"}, {fits, "y"}, {"ok.txt", "z"}}));
+  const Outcome run = ExtractInto(temp, temp / L"long.zip");
+  // The second name fits its buffer but not once it is joined to the destination.
+  EXPECT_EQ(Ended({L"파일 열기 실패:" + Widen(longName), L"파일 열기 실패:" + Widen(fits), L"ok.txt,1bytes"}),
+            run.lines);
+  EXPECT_EQ((std::vector<std::wstring>{L"ok.txt"}), run.tree);
+}
+
+TEST(ExtractZip, Utf8FlaggedNamesIgnoreTheChosenCodePage) {
+  TempFolder temp;
+  ASSERT_TRUE(MakeZip(temp / L"u.zip", {{"\xe8\xa1\xa8\xe7\xa4\xba.txt", "u", 8, true},
+                                        {"\xe8\xa1\xa8\xe7\xa4\xba-raw.txt", "r", 8, false}}));
+  for (int row : {k932, k936}) {
+    TempFolder out;
+    const Outcome run = ExtractInto(out, temp / L"u.zip", row);
+    ASSERT_FALSE(run.lines.empty());
+    EXPECT_EQ(L"表示.txt,1bytes", run.lines[0]) << row;
+    EXPECT_EQ("u", ReadBytes(out / L"out\\表示.txt")) << row;
+    EXPECT_FALSE(FileExists(out / L"out\\表示-raw.txt")) << row;
+  }
+}
+
+TEST(ExtractZip, EncryptedMembersAreNotWrittenAndTheWalkGoesOn) {
+  TempFolder temp;
+  ASSERT_TRUE(MakeZip(temp / L"e.zip", {{"secret.txt", "secret data", 8, false, "pass"},
+                                        {"stored secret.txt", "secret", 0, false, "pass"},
+                                        {"open.txt", "open"}}));
+  const Outcome run = ExtractInto(temp, temp / L"e.zip");
+  EXPECT_EQ(Ended({L"파일 열기 실패:secret.txt", L"파일 열기 실패:stored secret.txt", L"open.txt,4bytes"}), run.lines);
+  EXPECT_EQ((std::vector<std::wstring>{L"open.txt"}), run.tree);
+}
+
+// Flips one byte of `bytes` at the first place where `marker` stands.
+std::string Flipped(std::string bytes, const std::string& marker, size_t offset = 0) {
+  const size_t at = bytes.find(marker);
+  if (at != std::string::npos) bytes[at + offset] ^= 0x20;
+  return bytes;
+}
+
+TEST(ExtractZip, DamageIsReported) {
+  TempFolder temp;
+  ASSERT_TRUE(MakeZip(temp / L"good.zip", {{"one.txt", "first member, stored", 0},
+                                           {"two.txt", std::string(20000, 'z') + "tail", 8},
+                                           {"three.txt", "third", 0}}));
+  const std::string good = ReadBytes(temp / L"good.zip");
+  const size_t secondCentral = good.find("PK\x01\x02", good.find("PK\x01\x02") + 4);
+  std::string badEntry = good;
+  badEntry[secondCentral + 3] = 9;
+  std::string badData = good;
+  // Inside the deflated data of two.txt, which follows its name in its local header.
+  const size_t twoData = good.find("two.txt") + 7;
+  for (size_t i = 4; i < 40; ++i) badData[twoData + i] ^= 0x5A;
+  struct Case {
+    const wchar_t* name;
+    std::string bytes;
+    std::vector<std::wstring> lines;
+  } cases[] = {
+      // The stored data differs from its CRC: the file is kept, the walk goes on.
+      {L"crc.zip", Flipped(good, "first member"), {L"one.txt,20bytes", kDamaged, L"two.txt,20004bytes", L"three.txt,5bytes"}},
+      // The inflater fails part-way: the walk ends there.
+      {L"inflate.zip", badData, {L"one.txt,20bytes", L"two.txt,20004bytes", kDamaged}},
+      // The second central-directory entry cannot be read.
+      {L"entry.zip", badEntry, {L"one.txt,20bytes", kDamaged}},
+  };
+  for (const Case& c : cases) {
+    TempFolder out;
+    ASSERT_TRUE(WriteBytes(temp / c.name, c.bytes));
+    const Outcome run = ExtractInto(out, temp / c.name);
+    EXPECT_EQ(Ended(c.lines), run.lines) << Utf8(c.name);
+  }
+}
+
+// Sets the method of the member `name` in its local and central headers.
+std::string WithMethod(std::string bytes, const std::string& name, char method) {
+  for (size_t at = bytes.find(name); at != std::string::npos; at = bytes.find(name, at + 1)) {
+    if (bytes.compare(at - 30, 4, "PK\x03\x04") == 0) bytes[at - 30 + 8] = method;
+    if (bytes.compare(at - 46, 4, "PK\x01\x02") == 0) bytes[at - 46 + 10] = method;
+  }
+  return bytes;
+}
+
+TEST(ExtractZip, AnUnsupportedMethodEndsTheWalk) {
+  TempFolder temp;
+  ASSERT_TRUE(MakeZip(temp / L"m.zip", {{"first.txt", "1"}, {"bz.txt", "BZh9 not really", 0}, {"after.txt", "2"}}));
+  for (char method : {12, 14, 99}) {
+    ASSERT_TRUE(WriteBytes(temp / L"m.zip", WithMethod(ReadBytes(temp / L"m.zip"), "bz.txt", method)));
+    TempFolder out;
+    const Outcome run = ExtractInto(out, temp / L"m.zip");
+    EXPECT_EQ(Ended({L"first.txt,1bytes", L"파일 열기 실패:bz.txt"}), run.lines) << int(method);
+  }
+}
+
+TEST(ExtractZip, AFileThatCannotBeCreatedEndsTheWalk) {
+  TempFolder temp;
+  ASSERT_TRUE(MakeZip(temp / L"c.zip", {{"bad?name.txt", "1"}, {"after.txt", "2"}}));
+  const Outcome run = ExtractInto(temp, temp / L"c.zip");
+  EXPECT_EQ(Ended({L"파일 열기 실패:" + temp.path() + L"\\out\\bad?name.txt"}), run.lines);
+}
+
+TEST(ExtractZip, AShortWriteIsReported) {
+  // Under Wine, Z:\dev\full is Linux's /dev/full, which refuses every write as a full disk does.
+  TempFolder temp;
+  ASSERT_TRUE(MakeZip(temp / L"w.zip", {{"full", std::string(100000, 'w')}, {"after.txt", "2"}}));
+  DialogHost host;
+  host.Extract(temp / L"w.zip", L"Z:\\dev");
+  EXPECT_EQ(Ended({L"full,100000bytes", L" 에러 : 파일 쓰기 실패"}), host.Lines());
+}
+
+TEST(ExtractZip, StopDuringALargeMemberKeepsWhatWasWritten) {
+  TempFolder temp;
+  const unsigned long long size = 64ull << 20;
+  ASSERT_TRUE(MakeZipOfZeros(temp / L"big.zip", "big.bin", size, {{"after.txt", "later"}}));
+  DialogHost host;
+  host.SetText(IDC_ARCHIVE_PATH, temp / L"big.zip");
+  host.SetText(IDC_DEST_PATH, temp / L"out");
+  // Delivered by the extraction's own pump, as a click on Stop would be.
+  host.PostCommand(IDC_STOP);
+  host.Extract();
+  EXPECT_EQ(Ended({L"big.bin,67108864bytes", L"중지"}), host.Lines());
+  const std::string written = ReadBytes(temp / L"out\\big.bin");
+  EXPECT_GT(written.size(), 0u);
+  EXPECT_LT(written.size(), size);
+  EXPECT_FALSE(FileExists(temp / L"out\\after.txt"));
+  EXPECT_EQ(1, StopRequested);
+  EXPECT_FALSE(host.IsEnabled(IDC_STOP));
+  EXPECT_TRUE(host.IsEnabled(IDC_EXTRACT));
+}
+
+TEST(ExtractZip, SizesOver4GiBAreShownWhole) {
+  TempFolder temp;
+  const unsigned long long size = 5ull << 30;
+  ASSERT_TRUE(MakeZipOfZeros(temp / L"huge.zip", "huge.bin", size));
+  DialogHost host;
+  host.SetText(IDC_ARCHIVE_PATH, temp / L"huge.zip");
+  host.SetText(IDC_DEST_PATH, temp / L"out");
+  host.PostCommand(IDC_STOP);
+  host.Extract();
+  EXPECT_EQ(Ended({L"huge.bin,5368709120bytes", L"중지"}), host.Lines());
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+#include <windows.h>
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include "app/resource.h"
+#include "run/Log.h"
+#include "run/RunControl.h"
+#include "tests/support/DialogHost.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/ZipMaker.h"
+
+namespace {
+
+const wchar_t kChooseFirst[] = L"압축(zip/rar) 파일을 먼저 선택해 주삼. 드래그&드롭도 가능함.";
+const wchar_t kBadPath[] = L"압축 파일 경로가 바르지 않네..";
+const wchar_t kCannotExtract[] = L"풀 수 있는 압축 파일이 아니거나 파일이 손상됐어.";
+
+TEST(RunExtract, InputTestsShowABoxAndLogNothing) {
+  TempFolder temp;
+  ASSERT_TRUE(WriteBytes(temp / L"file.txt", "x"));
+  struct Case {
+    std::wstring archive;
+    const wchar_t* box;
+  } cases[] = {
+      {L"", kChooseFirst},
+      {temp.path(), kBadPath},
+      {temp.path() + L"\\", kBadPath},
+      {temp / L"missing.zip", kBadPath},
+  };
+  for (const Case& c : cases) {
+    DialogHost host;
+    host.SelectCodePage(2);
+    StopRequested = 1;
+    host.Extract(c.archive, temp / L"out\\", 2);
+    const std::vector<DialogEvent> events = host.TakeEvents();
+    ASSERT_EQ(1u, events.size()) << Utf8(c.archive);
+    EXPECT_EQ(DialogEvent::kBox, events[0].kind);
+    EXPECT_EQ(c.box, events[0].text);
+    EXPECT_EQ(L"VELK", events[0].caption);
+    EXPECT_EQ(0u, events[0].style);
+    EXPECT_FALSE(events[0].busy);
+    EXPECT_TRUE(host.Lines().empty());
+    EXPECT_FALSE(host.IsEnabled(IDC_STOP));
+    // The stop flag and the code page are taken before the inputs are tested.
+    EXPECT_EQ(0, StopRequested);
+    EXPECT_EQ(950u, SelectedCodePage);
+  }
+  EXPECT_FALSE(FolderExists(temp / L"out"));
+}
+
+TEST(RunExtract, AFileNoExtractorTakesGetsTheBoxThenTheEnd) {
+  TempFolder temp;
+  for (const wchar_t* name : {L"notes.zip", L"notes.rar", L"notes.LZH", L"notes"}) {
+    ASSERT_TRUE(WriteBytes(temp / name, "just some text, not an archive\r\n"));
+    DialogHost host;
+    host.Extract(temp / name, temp / L"out\\");
+    const std::vector<DialogEvent> events = host.TakeEvents();
+    ASSERT_EQ(2u, events.size()) << Utf8(name);
+    EXPECT_EQ(DialogEvent::kBox, events[0].kind);
+    EXPECT_EQ(kCannotExtract, events[0].text);
+    EXPECT_FALSE(events[0].busy);
+    EXPECT_EQ(DialogEvent::kLine, events[1].kind);
+    EXPECT_EQ(L"종료", events[1].text);
+    EXPECT_FALSE(events[1].busy);
+  }
+}
+
+TEST(RunExtract, RunsAppendBelowEachOtherAndBusyLastsWhileTheExtractorWorks) {
+  TempFolder temp;
+  ASSERT_TRUE(MakeZip(temp / L"a.zip", {{"one.txt", "1"}, {"two.txt", "22"}}));
+  DialogHost host;
+  for (int run = 0; run < 2; ++run) host.Extract(temp / L"a.zip", temp / L"out");
+  const std::vector<std::wstring> once = {L"one.txt,1bytes", L"two.txt,2bytes", L"종료"};
+  std::vector<std::wstring> twice = once;
+  twice.insert(twice.end(), once.begin(), once.end());
+  EXPECT_EQ(twice, host.Lines());
+
+  for (const DialogEvent& event : host.TakeEvents()) {
+    EXPECT_EQ(event.text != L"종료", event.busy) << Utf8(event.text);
+  }
+  EXPECT_TRUE(host.IsEnabled(IDC_EXTRACT));
+  EXPECT_TRUE(host.IsEnabled(IDC_ARCHIVE_PATH));
+  EXPECT_FALSE(host.IsEnabled(IDC_STOP));
+}
+
+TEST(SetBusy, EnablesAndDisablesByTheTable) {
+  DialogHost host;
+  const int idleOnly[] = {IDC_ARCHIVE_PATH, IDC_DEST_PATH, IDC_BROWSE_ARCHIVE, IDC_BROWSE_DEST, IDCANCEL, IDC_EXTRACT};
+  const int untouched[] = {IDC_CODE_PAGE, IDC_LOG_LIST, IDC_OPEN_DEST, IDC_ABOUT, IDC_HOME_PAGE};
+  for (int busy : {1, 0, 7, 0}) {
+    SetBusy(host.dialog(), busy);
+    for (int id : idleOnly) EXPECT_EQ(busy == 0, host.IsEnabled(id)) << id;
+    for (int id : untouched) EXPECT_TRUE(host.IsEnabled(id)) << id;
+    EXPECT_EQ(busy != 0, host.IsEnabled(IDC_STOP));
+  }
+}
+
+TEST(LogLine, KeepsArchiveTextAsItIsAndCutsLongLines) {
+  DialogHost host;
+  HWND list = host.item(IDC_LOG_LIST);
+  LogLine(list, L"%s,%I64ubytes", L"100%s %d.txt", 5000000000ull);
+  LogLine(list, L"%s", std::wstring(3000, L'x').c_str());
+  LogLine(list, L" 에러 : 에러코드(%d)", -3);
+  LogLine(list, L"압축풀기 실패:%s(0x%x)", L"a.txt", 10);
+  const std::vector<std::wstring> lines = host.Lines();
+  ASSERT_EQ(4u, lines.size());
+  EXPECT_EQ(L"100%s %d.txt,5000000000bytes", lines[0]);
+  EXPECT_EQ(std::wstring(2047, L'x'), lines[1]);
+  EXPECT_EQ(L" 에러 : 에러코드(-3)", lines[2]);
+  EXPECT_EQ(L"압축풀기 실패:a.txt(0xa)", lines[3]);
+}
+
+TEST(LogLine, TheColumnWidensToTheLongestLine) {
+  DialogHost host;
+  HWND list = host.item(IDC_LOG_LIST);
+  const int start = ListView_GetColumnWidth(list, 0);
+  LogLine(list, L"%s", L"short");
+  EXPECT_EQ(start, ListView_GetColumnWidth(list, 0));
+  LogLine(list, L"%s", std::wstring(120, L'w').c_str());
+  const int wide = ListView_GetColumnWidth(list, 0);
+  EXPECT_GT(wide, ListView_GetStringWidth(list, std::wstring(120, L'w').c_str()));
+  LogLine(list, L"%s", L"short again");
+  EXPECT_EQ(wide, ListView_GetColumnWidth(list, 0));
+  // The last line is scrolled into view.
+  for (int i = 0; i < 50; ++i) LogLine(list, L"%d", i);
+  const int top = ListView_GetTopIndex(list);
+  EXPECT_GE(top + ListView_GetCountPerPage(list), ListView_GetItemCount(list));
+}
+
+}  // namespace

@@ -1,0 +1,151 @@
+#include "tests/support/DialogHost.h"
+
+#include <commctrl.h>
+
+#include "app/MainDialog.h"
+#include "app/resource.h"
+#include "run/Log.h"
+
+namespace {
+
+thread_local DialogHost* current = nullptr;
+
+constexpr int kMessageBoxTextId = 0xFFFF;
+
+bool IsDialogClass(HWND window) {
+  wchar_t name[16] = L"";
+  GetClassNameW(window, name, 16);
+  return lstrcmpW(name, L"#32770") == 0;
+}
+
+BOOL CALLBACK FindIcon(HWND child, LPARAM found) {
+  wchar_t name[16] = L"";
+  GetClassNameW(child, name, 16);
+  const LONG style = GetWindowLongW(child, GWL_STYLE);
+  if (lstrcmpiW(name, L"Static") == 0 && (style & SS_TYPEMASK) == SS_ICON && IsWindowVisible(child) &&
+      SendMessageW(child, STM_GETICON, 0, 0) != 0) {
+    *reinterpret_cast<bool*>(found) = true;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+UINT MessageBoxIcon(HWND box) {
+  bool found = false;
+  EnumChildWindows(box, FindIcon, reinterpret_cast<LPARAM>(&found));
+  return found ? MB_ICONWARNING : 0;
+}
+
+std::wstring MessageBoxText(HWND box) {
+  wchar_t text[4096] = L"";
+  GetDlgItemTextW(box, kMessageBoxTextId, text, 4096);
+  return text;
+}
+
+DialogHost::DialogHost() {
+  static bool registered = [] {
+    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES};
+    return InitCommonControlsEx(&controls) != FALSE;
+  }();
+  (void)registered;
+  current = this;
+  hook_ = SetWindowsHookExW(WH_CBT, HookProc, nullptr, GetCurrentThreadId());
+  dialog_ = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_MAIN), nullptr, MainDialog, 0);
+  HWND list = item(IDC_LOG_LIST);
+  listProc_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ListProc)));
+}
+
+DialogHost::~DialogHost() {
+  DestroyWindow(dialog_);
+  UnhookWindowsHookEx(hook_);
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+  current = nullptr;
+}
+
+std::wstring DialogHost::Text(int id) const {
+  wchar_t text[4096] = L"";
+  GetDlgItemTextW(dialog_, id, text, 4096);
+  return text;
+}
+
+void DialogHost::SetText(int id, const std::wstring& text) { SetDlgItemTextW(dialog_, id, text.c_str()); }
+
+void DialogHost::SelectCodePage(int row) { SendMessageW(item(IDC_CODE_PAGE), CB_SETCURSEL, row, 0); }
+
+void DialogHost::Command(int id) {
+  SendMessageW(dialog_, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(item(id)));
+}
+
+void DialogHost::PostCommand(int id) {
+  PostMessageW(dialog_, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(item(id)));
+}
+
+void DialogHost::Extract(const std::wstring& archive, const std::wstring& destination, int codePageRow) {
+  SetText(IDC_ARCHIVE_PATH, archive);
+  SetText(IDC_DEST_PATH, destination);
+  SelectCodePage(codePageRow);
+  Extract();
+}
+
+std::vector<std::wstring> DialogHost::Lines() const {
+  std::vector<std::wstring> lines;
+  HWND list = item(IDC_LOG_LIST);
+  for (int i = 0, count = LogLineCount(list); i < count; ++i) lines.push_back(LogLineAt(list, i));
+  return lines;
+}
+
+std::vector<DialogEvent> DialogHost::TakeEvents() {
+  std::vector<DialogEvent> taken;
+  taken.swap(events_);
+  return taken;
+}
+
+std::vector<std::wstring> DialogHost::TakeBoxes() {
+  std::vector<std::wstring> boxes;
+  std::vector<DialogEvent> rest;
+  for (DialogEvent& event : events_) {
+    if (event.kind == DialogEvent::kBox) {
+      boxes.push_back(event.text);
+    } else {
+      rest.push_back(std::move(event));
+    }
+  }
+  events_.swap(rest);
+  return boxes;
+}
+
+void DialogHost::Caught(HWND window) {
+  // A box may be activated again before our answer reaches it.
+  if (window == lastCaught_) return;
+  lastCaught_ = window;
+  wchar_t caption[256] = L"";
+  GetWindowTextW(window, caption, 256);
+  const bool isMessageBox = GetDlgItem(window, kMessageBoxTextId) != nullptr;
+  events_.push_back({DialogEvent::kBox, isMessageBox ? MessageBoxText(window) : std::wstring(),
+                     IsWindowEnabled(item(IDC_STOP)) != FALSE, caption, MessageBoxIcon(window)});
+  if (onDialog_) {
+    onDialog_(window);
+  } else {
+    PostMessageW(window, WM_COMMAND, isMessageBox ? IDOK : IDCANCEL, 0);
+  }
+}
+
+LRESULT CALLBACK DialogHost::HookProc(int code, WPARAM wParam, LPARAM lParam) {
+  HWND window = reinterpret_cast<HWND>(wParam);
+  if (code == HCBT_ACTIVATE && current != nullptr && IsDialogClass(window) &&
+      reinterpret_cast<DLGPROC>(GetWindowLongPtrW(window, DWLP_DLGPROC)) != MainDialog) {
+    current->Caught(window);
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+LRESULT CALLBACK DialogHost::ListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == LVM_INSERTITEMW && current != nullptr) {
+    const LVITEMW* line = reinterpret_cast<const LVITEMW*>(lParam);
+    current->events_.push_back({DialogEvent::kLine, line->pszText, current->IsEnabled(IDC_STOP), L"", 0});
+  }
+  return CallWindowProcW(current->listProc_, list, message, wParam, lParam);
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// What a test saw happen in the dialog, in order: log lines as they were added and message
+// boxes as they opened, each with whether the dialog was busy (Stop enabled) at that moment.
+struct DialogEvent {
+  enum Kind { kLine, kBox } kind;
+  std::wstring text;
+  bool busy;
+  std::wstring caption;  // message boxes only
+  UINT style;            // message boxes only: MB_ICON* as seen (0 or MB_ICONWARNING ...)
+};
+
+// The real main dialog from its template, modeless, on the test's thread. Message boxes and
+// other dialogs that open on this thread are caught: a message box is answered with OK,
+// any other dialog with Cancel, unless the test installs its own handler.
+class DialogHost {
+ public:
+  DialogHost();
+  ~DialogHost();
+  DialogHost(const DialogHost&) = delete;
+  DialogHost& operator=(const DialogHost&) = delete;
+
+  HWND dialog() const { return dialog_; }
+  HWND item(int id) const { return GetDlgItem(dialog_, id); }
+  std::wstring Text(int id) const;
+  void SetText(int id, const std::wstring& text);
+  void SelectCodePage(int row);
+  void Command(int id);      // sends WM_COMMAND as a click would
+  void PostCommand(int id);  // posts it, to arrive through the running extraction's pump
+  void Extract() { Command(1004); }
+  void Extract(const std::wstring& archive, const std::wstring& destination, int codePageRow = 0);
+  bool IsEnabled(int id) const { return IsWindowEnabled(item(id)) != FALSE; }
+
+  std::vector<std::wstring> Lines() const;  // the whole log, read back from the list
+  std::vector<DialogEvent> TakeEvents();    // what happened since the last call
+  std::vector<std::wstring> TakeBoxes();    // the texts of the message boxes since the last call
+
+  // Called for each dialog or message box that opens; it must close the window itself.
+  void OnDialog(std::function<void(HWND)> handler) { onDialog_ = std::move(handler); }
+
+ private:
+  static LRESULT CALLBACK HookProc(int code, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK ListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam);
+  void Caught(HWND window);
+
+  HWND dialog_ = nullptr;
+  HHOOK hook_ = nullptr;
+  HWND lastCaught_ = nullptr;
+  WNDPROC listProc_ = nullptr;
+  std::vector<DialogEvent> events_;
+  std::function<void(HWND)> onDialog_;
+};
+
+// The style of a message box as far as its window shows it: MB_ICONWARNING etc. when it
+// shows an icon, 0 when it does not.
+UINT MessageBoxIcon(HWND box);
+// The text of a message box.
+std::wstring MessageBoxText(HWND box);

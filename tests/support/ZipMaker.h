@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// One member of a test archive; the name is stored byte for byte.
+struct ZipEntry {
+  std::string name;
+  std::string data;
+  int method = 8;                // 0 stored, 8 deflated; other values are written as given, raw
+  bool utf8Flag = false;         // general-purpose flag bit 11
+  const char* password = nullptr;  // traditional PKWARE encryption
+};
+
+// Writes a ZIP archive with minizip's writer; false when it could not be written.
+bool MakeZip(const std::wstring& path, const std::vector<ZipEntry>& entries);
+
+// One deflated member of `size` zero bytes, written a block at a time.
+bool MakeZipOfZeros(const std::wstring& path, const std::string& name, unsigned long long size,
+                    const std::vector<ZipEntry>& after = {});
