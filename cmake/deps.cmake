@@ -23,3 +23,7 @@ set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
+
+velk_import_static(unrar "${VELK_DEPS}/unrar/lib/libunrar.a" "${VELK_DEPS}/unrar/include")
+target_link_libraries(unrar INTERFACE powrprof shlwapi ole32 oleaut32 wbemuuid)
+

@@ -1,0 +1,25 @@
+#pragma once
+
+// Writes small RAR archives for tests: every member stored (method m0, no compression), no
+// encryption, one volume. Sizes and checksums are right, so the RAR library extracts them; the
+// names are whatever the test gives, hostile ones included.
+
+#include <string>
+#include <vector>
+
+struct RarMember {
+  std::wstring name;        // any UTF-16 text, backslash as separator, stored as given
+  std::string data;         // the file's contents, under 4 GiB; ignored for a folder
+  bool folder = false;      // a folder entry
+  std::wstring streamName;  // when not empty: an NTFS stream ("STM") header follows the member,
+                            // under this name as given (the library wants it to begin with ':')
+  std::string streamData;   // ... holding these bytes
+};
+
+// The whole archive in the RAR 4 block format: signature, main header, one file header with its
+// data per member (in the given order), end block. A name that is not plain ASCII is stored in
+// the Unicode name form, so that the library gives it back exactly.
+std::string MakeRar4(const std::vector<RarMember>& members);
+
+// The same in the RAR 5 format, names in UTF-8 with '/' as the stored separator.
+std::string MakeRar5(const std::vector<RarMember>& members);
