@@ -1,6 +1,8 @@
 #include "run/RunExtract.h"
 
 #include "app/resource.h"
+#include "extract/lzh/ExtractLzh.h"
+#include "extract/rar/ExtractRar.h"
 #include "extract/zip/ExtractZip.h"
 #include "run/Log.h"
 #include "run/Paths.h"
@@ -12,11 +14,17 @@ constexpr int kPathChars = 260;
 
 void ShowMessage(HWND dialog, const wchar_t* text) { MessageBoxW(dialog, text, L"VELK", MB_OK); }
 
-// Offers the archive to the extractors in turn; true when one of them took it.
+using Extractor = int (*)(HWND, HWND, const wchar_t*, const wchar_t*, int*);
+
+// Offers the archive to the extractors in turn; true when one of them took it. The LZH arm
+// decides by its result alone and finds the flag as the RAR extractor left it.
 bool OfferToExtractors(HWND dialog, HWND list, const wchar_t* archive, const wchar_t* destination) {
   int notThisFormat = 0;
-  if (ExtractZip(dialog, list, archive, destination, &notThisFormat) || !notThisFormat) return true;
-  return false;
+  for (Extractor extract : {ExtractZip, ExtractRar}) {
+    notThisFormat = 0;
+    if (extract(dialog, list, archive, destination, &notThisFormat) || !notThisFormat) return true;
+  }
+  return TryLzh(dialog, list, archive, destination, &notThisFormat) != 0;
 }
 
 }  // namespace

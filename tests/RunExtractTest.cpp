@@ -50,7 +50,7 @@ TEST(RunExtract, InputTestsShowABoxAndLogNothing) {
 
 TEST(RunExtract, AFileNoExtractorTakesGetsTheBoxThenTheEnd) {
   TempFolder temp;
-  for (const wchar_t* name : {L"notes.zip", L"notes.rar", L"notes.LZH", L"notes"}) {
+  for (const wchar_t* name : {L"notes.zip", L"notes.rar", L"notes.lzh.txt", L"notes"}) {
     ASSERT_TRUE(WriteBytes(temp / name, "just some text, not an archive\r\n"));
     DialogHost host;
     host.Extract(temp / name, temp / L"out\\");

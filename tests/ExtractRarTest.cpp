@@ -1,0 +1,249 @@
+#include "extract/rar/ExtractRar.h"
+
+#include <gtest/gtest.h>
+
+#include "app/resource.h"
+#include "run/RunControl.h"
+#include "tests/rar/RarWriter.h"
+#include "tests/support/DialogHost.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+const wchar_t kDamaged[] = L" 에러 : 파일이 손상됨";
+const wchar_t kCannotCreate[] = L" 에러 : 파일 생성 실패";
+const wchar_t kNoPassword[] = L" 에러 : 에러코드(22)";
+
+struct Outcome {
+  std::vector<std::wstring> lines;
+  std::vector<std::wstring> boxes;
+  std::vector<std::wstring> tree;
+};
+
+Outcome ExtractInto(const TempFolder& temp, const std::wstring& archive, int row = 0) {
+  DialogHost host;
+  host.Extract(archive, temp / L"out\\", row);
+  return {host.Lines(), host.TakeBoxes(), ListTree(temp / L"out")};
+}
+
+std::vector<std::wstring> Ended(std::vector<std::wstring> lines) {
+  lines.push_back(L"종료");
+  return lines;
+}
+
+std::wstring Rar(const wchar_t* name) { return Fixture(std::wstring(L"rar/") + name); }
+
+// Copies the named fixtures into `temp`, so a set of volumes can be tried with one missing.
+void CopyFixtures(const TempFolder& temp, const std::vector<std::wstring>& names) {
+  for (const std::wstring& name : names) CopyFileW(Rar(name.c_str()).c_str(), (temp / name).c_str(), FALSE);
+}
+
+TEST(ExtractRar, NotARarIsLeftToTheNextFormat) {
+  TempFolder temp;
+  ASSERT_TRUE(WriteBytes(temp / L"text.rar", "Rar! is not enough"));
+  DialogHost host;
+  int notThisFormat = 0;
+  EXPECT_EQ(0, ExtractRar(host.dialog(), host.item(IDC_LOG_LIST), (temp / L"text.rar").c_str(),
+                          (temp / L"out").c_str(), &notThisFormat));
+  EXPECT_EQ(1, notThisFormat);
+  EXPECT_TRUE(host.TakeEvents().empty());
+  EXPECT_FALSE(FolderExists(temp / L"out"));
+}
+
+// The library decodes RAR names itself: the code page chosen in the dialog changes nothing.
+// The last member of the RAR 4 archive has a UTF-8 name without the Unicode flag, which the
+// library reads in the OEM code page (437 under the tests' locale) and then the ANSI one
+// (1252). Its Unix symbolic link is not created.
+const std::wstring kOemName = L"abcdefghijklmnopqrsp\u00e2\u00e5p\u00e9\u00a6p\u00e2\u00ea.txt";
+
+TEST(ExtractRar, UnicodeNamesWhateverTheCodePage) {
+  struct Case {
+    const wchar_t* archive;
+    std::vector<std::wstring> lines;
+    std::vector<std::wstring> files;
+  } cases[] = {
+      {L"test_read_format_rar_unicode.rar",
+       {L"表だよ\\新しいフォルダ\\新規テキスト ドキュメント.txt,0bytes", L"表だよ\\漢字長いファイル名long-filename-in-漢字.txt,5bytes",
+        L"表だよ\\新しいフォルダ,0bytes", L"表だよ,0bytes", L"表だよ\\ファイル,54bytes", kOemName + L",16bytes"},
+       {kOemName, L"表だよ\\", L"表だよ\\新しいフォルダ\\",
+        L"表だよ\\新しいフォルダ\\新規テキスト ドキュメント.txt", L"表だよ\\漢字長いファイル名long-filename-in-漢字.txt"}},
+      {L"test_read_format_rar5_unicode.rar", {}, {}},
+  };
+  for (const Case& c : cases) {
+    for (int row = 0; row < 4; ++row) {
+      TempFolder temp;
+      const Outcome run = ExtractInto(temp, Rar(c.archive), row);
+      if (c.lines.empty()) {
+        EXPECT_EQ(L"👋🌎.txt,13bytes", run.lines.at(0)) << row;
+        EXPECT_EQ("Hello, world!", ReadBytes(temp / L"out\\👋🌎.txt").substr(0, 13)) << row;
+        continue;
+      }
+      EXPECT_EQ(Ended(c.lines), run.lines) << Utf8(c.archive) << " row " << row;
+      EXPECT_EQ(c.files, run.tree) << Utf8(c.archive) << " row " << row;
+      EXPECT_TRUE(run.boxes.empty());
+    }
+  }
+}
+
+TEST(ExtractRar, SolidAndMultiVolumeArchives) {
+  struct Case {
+    const wchar_t* archive;
+    std::vector<std::wstring> lines;
+  } cases[] = {
+      {L"test_read_format_rar5_solid.rar",
+       {L"test.bin,1200bytes", L"test1.bin,4096bytes", L"test2.bin,4096bytes", L"test3.bin,4096bytes",
+        L"test4.bin,4096bytes", L"test5.bin,4096bytes", L"test6.bin,4096bytes"}},
+      {L"test_read_format_rar5_multiarchive.part01.rar",
+       {L"home\\antek\\temp\\build\\unrar5\\libarchive\\bin\\bsdcat_test,144608bytes",
+        L"home\\antek\\temp\\build\\unrar5\\libarchive\\bin\\bsdtar_test,365672bytes"}},
+  };
+  for (const Case& c : cases) {
+    TempFolder temp;
+    const Outcome run = ExtractInto(temp, Rar(c.archive));
+    EXPECT_EQ(Ended(c.lines), run.lines) << Utf8(c.archive);
+  }
+}
+
+TEST(ExtractRar, AMissingVolumeEndsTheWalkWithItsCode) {
+  TempFolder temp;
+  std::vector<std::wstring> parts;
+  for (int i = 1; i <= 8; ++i) {
+    parts.push_back(L"test_read_format_rar5_multiarchive.part0" + std::to_wstring(i) + L".rar");
+  }
+  CopyFixtures(temp, parts);
+  const std::wstring bin = L"home\\antek\\temp\\build\\unrar5\\libarchive\\bin\\";
+  // The second member runs from the third volume to the eighth.
+  const std::wstring missing = temp / parts[4];
+  SetFileAttributesW(missing.c_str(), FILE_ATTRIBUTE_NORMAL);
+  ASSERT_TRUE(DeleteFileW(missing.c_str()));
+  const Outcome cut = ExtractInto(temp, temp / parts[0]);
+  EXPECT_EQ(Ended({bin + L"bsdcat_test,144608bytes", bin + L"bsdtar_test,365672bytes", L" 에러 : 에러코드(15)",
+                   L" 에러 : 에러코드(15)"}),
+            cut.lines);
+  EXPECT_EQ(144608u, ReadBytes(temp / L"out\\" + bin + L"bsdcat_test").size());
+  EXPECT_FALSE(FileExists(temp / L"out\\" + bin + L"bsdtar_test"));
+}
+
+TEST(ExtractRar, EncryptedMembersAreSkippedAndTheWalkGoesOn) {
+  struct Case {
+    const wchar_t* archive;
+    std::vector<std::wstring> lines;
+    std::vector<std::wstring> files;
+  } cases[] = {
+      {L"test_read_format_rar4_encrypted.rar",
+       {L"a.txt,18bytes", L"b.txt,18bytes", kNoPassword, L"c.txt,18bytes", L"d.txt,18bytes", kNoPassword},
+       {L"a.txt", L"c.txt"}},
+      {L"test_read_format_rar5_encrypted.rar",
+       {L"a.txt,18bytes", L"b.txt,18bytes", kNoPassword, L"c.txt,18bytes", L"d.txt,18bytes", kNoPassword},
+       {L"a.txt", L"c.txt"}},
+      {L"test_read_format_rar_encryption_partially.rar",
+       {L"foo.txt,16bytes", kNoPassword, L"bar.txt,16bytes"},
+       {L"bar.txt"}},
+  };
+  for (const Case& c : cases) {
+    TempFolder temp;
+    const Outcome run = ExtractInto(temp, Rar(c.archive));
+    EXPECT_EQ(Ended(c.lines), run.lines) << Utf8(c.archive);
+    EXPECT_EQ(c.files, run.tree) << Utf8(c.archive);
+  }
+}
+
+TEST(ExtractRar, WrittenArchives) {
+  const std::string big(300000, 'b');
+  struct Case {
+    const char* what;
+    std::vector<RarMember> members;
+    std::vector<std::wstring> lines;
+    std::vector<std::wstring> tree;
+  } cases[] = {
+      {"empty", {}, {}, {}},
+      {"folders and files",
+       {{L"docs", "", true}, {L"docs\\a.txt", "512"}, {L"docs\\100%s.txt", "%"}, {L"empty.txt", ""}},
+       {L"docs,0bytes", L"docs\\a.txt,3bytes", L"docs\\100%s.txt,1bytes", L"empty.txt,0bytes"},
+       {L"docs\\", L"docs\\100%s.txt", L"docs\\a.txt", L"empty.txt"}},
+  };
+  for (const auto& make : {MakeRar4, MakeRar5}) {
+    for (const Case& c : cases) {
+      TempFolder temp;
+      ASSERT_TRUE(WriteBytes(temp / L"made.rar", make(c.members)));
+      const Outcome run = ExtractInto(temp, temp / L"made.rar");
+      EXPECT_EQ(Ended(c.lines), run.lines) << c.what;
+      EXPECT_EQ(c.tree, run.tree) << c.what;
+    }
+  }
+}
+
+TEST(ExtractRar, DamagedDataAndHeaders) {
+  const std::vector<RarMember> members = {{L"one.txt", "first member"}, {L"two.txt", "second member"},
+                                          {L"three.txt", "third member"}};
+  for (const auto& make : {MakeRar4, MakeRar5}) {
+    const std::string good = make(members);
+    std::string badData = good;
+    badData[good.find("second member")] ^= 0x20;
+    // The third member's header starts right after the second one's data; spoil its checksum.
+    std::string badHeader = good;
+    badHeader[good.find("second member") + 13] ^= 0x20;
+    TempFolder temp;
+    ASSERT_TRUE(WriteBytes(temp / L"data.rar", badData));
+    ASSERT_TRUE(WriteBytes(temp / L"header.rar", badHeader));
+
+    TempFolder first;
+    const Outcome data = ExtractInto(first, temp / L"data.rar");
+    EXPECT_EQ(Ended({L"one.txt,12bytes", L"two.txt,13bytes", kDamaged, L"three.txt,12bytes"}), data.lines);
+    EXPECT_EQ((std::vector<std::wstring>{L"one.txt", L"three.txt"}), data.tree);
+
+    TempFolder second;
+    const Outcome header = ExtractInto(second, temp / L"header.rar");
+    // The library still hands out the header whose checksum is wrong, and says so at the next
+    // read; without its line the walk would end there in silence.
+    EXPECT_EQ(Ended({L"one.txt,12bytes", L"two.txt,13bytes", L"three.txt,12bytes", L" 에러 : 에러코드(12)"}),
+              header.lines);
+  }
+}
+
+// Names that would leave the destination, or that Windows would read as a device or a stream,
+// are never handed to the file system; names the library cleans itself stay inside.
+TEST(ExtractRar, HostileNamesStayInsideTheDestination) {
+  const std::vector<RarMember> members = {
+      {L"..\\evil1.txt", "1"},   {L"a\\.. \\b.txt", "2"}, {L"a:b.txt", "3"},      {L"CON", "4"},
+      {L"x\\NUL.txt", "5"},      {L"..\\..\\evil2.txt", "6"}, {L"a\\..\\..\\c.txt", "7"}, {L"d\\. \\e.txt", "8"},
+      {L"C:\\evil3.txt", "9"},   {L"safe.txt", "s"},
+  };
+  for (const auto& make : {MakeRar4, MakeRar5}) {
+    TempFolder temp;
+    ASSERT_TRUE(WriteBytes(temp / L"evil.rar", make(members)));
+    DialogHost host;
+    host.Extract(temp / L"evil.rar", temp / L"a\\b\\out\\");
+    const std::vector<std::wstring> lines = host.Lines();
+    auto after = [&](const std::wstring& line) {
+      for (size_t i = 0; i + 1 < lines.size(); ++i) {
+        if (lines[i].rfind(line, 0) == 0) return lines[i + 1];
+      }
+      return std::wstring(L"(not logged)");
+    };
+    for (const wchar_t* refused : {L"a\\.. \\b.txt,", L"CON,", L"x\\NUL.txt,", L"d\\. \\e.txt,"}) {
+      EXPECT_EQ(kCannotCreate, after(refused)) << Utf8(refused);
+    }
+    for (const std::wstring& entry : ListTree(temp.path())) {
+      const bool inside = entry.rfind(L"a\\b\\out\\", 0) == 0;
+      EXPECT_TRUE(inside || entry == L"a\\" || entry == L"a\\b\\" || entry == L"evil.rar") << Utf8(entry) << " escaped";
+    }
+    EXPECT_EQ("s", ReadBytes(temp / L"a\\b\\out\\safe.txt"));
+    EXPECT_EQ("1", ReadBytes(temp / L"a\\b\\out\\evil1.txt"));
+  }
+}
+
+TEST(ExtractRar, StopTakesEffectBeforeTheNextMember) {
+  TempFolder temp;
+  ASSERT_TRUE(WriteBytes(temp / L"three.rar", MakeRar5({{L"a.txt", "a"}, {L"b.txt", "b"}, {L"c.txt", "c"}})));
+  DialogHost host;
+  host.SetText(IDC_ARCHIVE_PATH, temp / L"three.rar");
+  host.SetText(IDC_DEST_PATH, temp / L"out");
+  host.PostCommand(IDC_STOP);
+  host.Extract();
+  EXPECT_EQ(Ended({L"a.txt,1bytes", L"중지"}), host.Lines());
+  EXPECT_TRUE(ListTree(temp / L"out").empty());
+  for (const DialogEvent& event : host.TakeEvents()) EXPECT_EQ(event.text != L"종료", event.busy);
+}
+
+}  // namespace
