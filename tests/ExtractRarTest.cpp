@@ -136,6 +136,10 @@ TEST(ExtractRar, EncryptedMembersAreSkippedAndTheWalkGoesOn) {
       {L"test_read_format_rar5_encrypted.rar",
        {L"a.txt,18bytes", L"b.txt,18bytes", kNoPassword, L"c.txt,18bytes", L"d.txt,18bytes", kNoPassword},
        {L"a.txt", L"c.txt"}},
+      // In a solid archive even skipping a member means unpacking it, which needs the
+      // password; the library then loses its place, and the next header read says so.
+      {L"test_read_format_rar4_solid_encrypted.rar", {L"a.txt,18bytes", kNoPassword, L" 에러 : 에러코드(12)"}, {}},
+      {L"test_read_format_rar5_solid_encrypted.rar", {L"a.txt,18bytes", kNoPassword, L" 에러 : 에러코드(12)"}, {}},
       {L"test_read_format_rar_encryption_partially.rar",
        {L"foo.txt,16bytes", kNoPassword, L"bar.txt,16bytes"},
        {L"bar.txt"}},
