@@ -14,23 +14,6 @@ const wchar_t kDamaged[] = L" 에러 : 파일이 손상됨";
 const wchar_t kCannotCreate[] = L" 에러 : 파일 생성 실패";
 const wchar_t kNoPassword[] = L" 에러 : 에러코드(22)";
 
-struct Outcome {
-  std::vector<std::wstring> lines;
-  std::vector<std::wstring> boxes;
-  std::vector<std::wstring> tree;
-};
-
-Outcome ExtractInto(const TempFolder& temp, const std::wstring& archive, int row = 0) {
-  DialogHost host;
-  host.Extract(archive, temp / L"out\\", row);
-  return {host.Lines(), host.TakeBoxes(), ListTree(temp / L"out")};
-}
-
-std::vector<std::wstring> Ended(std::vector<std::wstring> lines) {
-  lines.push_back(L"종료");
-  return lines;
-}
-
 std::wstring Rar(const wchar_t* name) { return Fixture(std::wstring(L"rar/") + name); }
 
 // Copies the named fixtures into `temp`, so a set of volumes can be tried with one missing.
@@ -72,7 +55,7 @@ TEST(ExtractRar, UnicodeNamesWhateverTheCodePage) {
   for (const Case& c : cases) {
     for (int row = 0; row < 4; ++row) {
       TempFolder temp;
-      const Outcome run = ExtractInto(temp, Rar(c.archive), row);
+      const Extraction run = ExtractInto(temp.path(), Rar(c.archive), row);
       if (c.lines.empty()) {
         EXPECT_EQ(L"👋🌎.txt,13bytes", run.lines.at(0)) << row;
         EXPECT_EQ("Hello, world!", ReadBytes(temp / L"out\\👋🌎.txt").substr(0, 13)) << row;
@@ -99,7 +82,7 @@ TEST(ExtractRar, SolidAndMultiVolumeArchives) {
   };
   for (const Case& c : cases) {
     TempFolder temp;
-    const Outcome run = ExtractInto(temp, Rar(c.archive));
+    const Extraction run = ExtractInto(temp.path(), Rar(c.archive));
     EXPECT_EQ(Ended(c.lines), run.lines) << Utf8(c.archive);
   }
 }
@@ -116,7 +99,7 @@ TEST(ExtractRar, AMissingVolumeEndsTheWalkWithItsCode) {
   const std::wstring missing = temp / parts[4];
   SetFileAttributesW(missing.c_str(), FILE_ATTRIBUTE_NORMAL);
   ASSERT_TRUE(DeleteFileW(missing.c_str()));
-  const Outcome cut = ExtractInto(temp, temp / parts[0]);
+  const Extraction cut = ExtractInto(temp.path(), temp / parts[0]);
   EXPECT_EQ(Ended({bin + L"bsdcat_test,144608bytes", bin + L"bsdtar_test,365672bytes", L" 에러 : 에러코드(15)",
                    L" 에러 : 에러코드(15)"}),
             cut.lines);
@@ -146,7 +129,7 @@ TEST(ExtractRar, EncryptedMembersAreSkippedAndTheWalkGoesOn) {
   };
   for (const Case& c : cases) {
     TempFolder temp;
-    const Outcome run = ExtractInto(temp, Rar(c.archive));
+    const Extraction run = ExtractInto(temp.path(), Rar(c.archive));
     EXPECT_EQ(Ended(c.lines), run.lines) << Utf8(c.archive);
     EXPECT_EQ(c.files, run.tree) << Utf8(c.archive);
   }
@@ -170,7 +153,7 @@ TEST(ExtractRar, WrittenArchives) {
     for (const Case& c : cases) {
       TempFolder temp;
       ASSERT_TRUE(WriteBytes(temp / L"made.rar", make(c.members)));
-      const Outcome run = ExtractInto(temp, temp / L"made.rar");
+      const Extraction run = ExtractInto(temp.path(), temp / L"made.rar");
       EXPECT_EQ(Ended(c.lines), run.lines) << c.what;
       EXPECT_EQ(c.tree, run.tree) << c.what;
     }
@@ -192,12 +175,12 @@ TEST(ExtractRar, DamagedDataAndHeaders) {
     ASSERT_TRUE(WriteBytes(temp / L"header.rar", badHeader));
 
     TempFolder first;
-    const Outcome data = ExtractInto(first, temp / L"data.rar");
+    const Extraction data = ExtractInto(first.path(), temp / L"data.rar");
     EXPECT_EQ(Ended({L"one.txt,12bytes", L"two.txt,13bytes", kDamaged, L"three.txt,12bytes"}), data.lines);
     EXPECT_EQ((std::vector<std::wstring>{L"one.txt", L"three.txt"}), data.tree);
 
     TempFolder second;
-    const Outcome header = ExtractInto(second, temp / L"header.rar");
+    const Extraction header = ExtractInto(second.path(), temp / L"header.rar");
     // The library still hands out the header whose checksum is wrong, and says so at the next
     // read; without its line the walk would end there in silence.
     EXPECT_EQ(Ended({L"one.txt,12bytes", L"two.txt,13bytes", L"three.txt,12bytes", L" 에러 : 에러코드(12)"}),
@@ -241,10 +224,7 @@ TEST(ExtractRar, StopTakesEffectBeforeTheNextMember) {
   TempFolder temp;
   ASSERT_TRUE(WriteBytes(temp / L"three.rar", MakeRar5({{L"a.txt", "a"}, {L"b.txt", "b"}, {L"c.txt", "c"}})));
   DialogHost host;
-  host.SetText(IDC_ARCHIVE_PATH, temp / L"three.rar");
-  host.SetText(IDC_DEST_PATH, temp / L"out");
-  host.PostCommand(IDC_STOP);
-  host.Extract();
+  host.ExtractAndStop(temp / L"three.rar", temp / L"out");
   EXPECT_EQ(Ended({L"a.txt,1bytes", L"중지"}), host.Lines());
   EXPECT_TRUE(ListTree(temp / L"out").empty());
   for (const DialogEvent& event : host.TakeEvents()) EXPECT_EQ(event.text != L"종료", event.busy);

@@ -16,24 +16,6 @@ const wchar_t kDamaged[] = L" 에러 : 파일이 손상됨";
 
 enum CodePageRow { k932, k936, k950, k949 };
 
-struct Outcome {
-  std::vector<std::wstring> lines;
-  std::vector<std::wstring> boxes;
-  std::vector<std::wstring> tree;
-};
-
-// Extracts through the dialog's Extract command into a fresh "out" folder of `temp`.
-Outcome ExtractInto(const TempFolder& temp, const std::wstring& archive, int row = k932) {
-  DialogHost host;
-  host.Extract(archive, temp / L"out\\", row);
-  return {host.Lines(), host.TakeBoxes(), ListTree(temp / L"out")};
-}
-
-std::vector<std::wstring> Ended(std::vector<std::wstring> lines) {
-  lines.push_back(L"종료");
-  return lines;
-}
-
 TEST(ExtractZip, NotAZipIsLeftToTheNextFormat) {
   TempFolder temp;
   ASSERT_TRUE(WriteBytes(temp / L"text.zip", "hello"));
@@ -69,7 +51,7 @@ TEST(ExtractZip, NamesAreDecodedFromTheChosenCodePage) {
       TempFolder temp;
       // A wrongly decoded name may hold characters that file names cannot, which ends the walk.
       ASSERT_TRUE(MakeZip(temp / L"names.zip", {{"plain.txt", "ascii"}, {c.stored, "data"}}));
-      const Outcome run = ExtractInto(temp, temp / L"names.zip", row);
+      const Extraction run = ExtractInto(temp.path(), temp / L"names.zip", row);
       const std::wstring shown = run.lines.size() < 2 ? L"" : run.lines[1];
       std::wstring logged = c.name;
       std::replace(logged.begin(), logged.end(), L'\\', L'/');
@@ -113,7 +95,7 @@ TEST(ExtractZip, RealArchivesFromOtherTools) {
   };
   for (const Case& c : cases) {
     TempFolder temp;
-    const Outcome run = ExtractInto(temp, Fixture(c.archive), c.row);
+    const Extraction run = ExtractInto(temp.path(), Fixture(c.archive), c.row);
     EXPECT_EQ(Ended(c.lines), run.lines) << Utf8(c.archive);
     EXPECT_EQ(c.files, run.tree) << Utf8(c.archive);
     EXPECT_TRUE(run.boxes.empty()) << Utf8(c.archive);
@@ -128,7 +110,7 @@ TEST(ExtractZip, FoldersEmptyFilesAndPercentSigns) {
                                         {"100%s%d%n.txt", "%"},
                                         {"stored.txt", "kept as it is", 0},
                                         {"a\\back.txt", "backslash"}}));
-  const Outcome run = ExtractInto(temp, temp / L"a.zip");
+  const Extraction run = ExtractInto(temp.path(), temp / L"a.zip");
   EXPECT_EQ(Ended({L"a/b/c.txt,3bytes", L"empty.txt,0bytes", L"100%s%d%n.txt,1bytes", L"stored.txt,13bytes",
                    L"a\\back.txt,9bytes"}),
             run.lines);
@@ -145,7 +127,7 @@ TEST(ExtractZip, ExtractingAgainOverwritesAndAFolderInTheWayIsPassedOver) {
   ASSERT_TRUE(CreateDirectoryW((temp / L"out").c_str(), nullptr));
   ASSERT_TRUE(WriteBytes(temp / L"out\\x.txt", "an older and longer text"));
   ASSERT_TRUE(CreateDirectoryW((temp / L"out\\taken").c_str(), nullptr));
-  const Outcome run = ExtractInto(temp, temp / L"a.zip");
+  const Extraction run = ExtractInto(temp.path(), temp / L"a.zip");
   EXPECT_EQ(Ended({L"x.txt,3bytes", L"y.txt,1bytes"}), run.lines);
   EXPECT_EQ("new", ReadBytes(temp / L"out\\x.txt"));
   EXPECT_TRUE(FolderExists(temp / L"out\\taken"));
@@ -210,7 +192,7 @@ TEST(ExtractZip, NamesBeyondTheBuffersArePassedOverWithAReadableLine) {
   const std::string longName = std::string(300, 'n') + ".txt";
   const std::string fits = std::string(250, 'f');
   ASSERT_TRUE(MakeZip(temp / L"long.zip", {{longName, "x"}, {fits, "y"}, {"ok.txt", "z"}}));
-  const Outcome run = ExtractInto(temp, temp / L"long.zip");
+  const Extraction run = ExtractInto(temp.path(), temp / L"long.zip");
   // The second name fits its buffer but not once it is joined to the destination.
   EXPECT_EQ(Ended({L"파일 열기 실패:" + Widen(longName), L"파일 열기 실패:" + Widen(fits), L"ok.txt,1bytes"}),
             run.lines);
@@ -223,7 +205,7 @@ TEST(ExtractZip, Utf8FlaggedNamesIgnoreTheChosenCodePage) {
                                         {"\xe8\xa1\xa8\xe7\xa4\xba-raw.txt", "r", 8, false}}));
   for (int row : {k932, k936}) {
     TempFolder out;
-    const Outcome run = ExtractInto(out, temp / L"u.zip", row);
+    const Extraction run = ExtractInto(out.path(), temp / L"u.zip", row);
     ASSERT_FALSE(run.lines.empty());
     EXPECT_EQ(L"表示.txt,1bytes", run.lines[0]) << row;
     EXPECT_EQ("u", ReadBytes(out / L"out\\表示.txt")) << row;
@@ -236,7 +218,7 @@ TEST(ExtractZip, EncryptedMembersAreNotWrittenAndTheWalkGoesOn) {
   ASSERT_TRUE(MakeZip(temp / L"e.zip", {{"secret.txt", "secret data", 8, false, "pass"},
                                         {"stored secret.txt", "secret", 0, false, "pass"},
                                         {"open.txt", "open"}}));
-  const Outcome run = ExtractInto(temp, temp / L"e.zip");
+  const Extraction run = ExtractInto(temp.path(), temp / L"e.zip");
   EXPECT_EQ(Ended({L"파일 열기 실패:secret.txt", L"파일 열기 실패:stored secret.txt", L"open.txt,4bytes"}), run.lines);
   EXPECT_EQ((std::vector<std::wstring>{L"open.txt"}), run.tree);
 }
@@ -276,7 +258,7 @@ TEST(ExtractZip, DamageIsReported) {
   for (const Case& c : cases) {
     TempFolder out;
     ASSERT_TRUE(WriteBytes(temp / c.name, c.bytes));
-    const Outcome run = ExtractInto(out, temp / c.name);
+    const Extraction run = ExtractInto(out.path(), temp / c.name);
     EXPECT_EQ(Ended(c.lines), run.lines) << Utf8(c.name);
   }
 }
@@ -296,7 +278,7 @@ TEST(ExtractZip, AnUnsupportedMethodEndsTheWalk) {
   for (char method : {12, 14, 99}) {
     ASSERT_TRUE(WriteBytes(temp / L"m.zip", WithMethod(ReadBytes(temp / L"m.zip"), "bz.txt", method)));
     TempFolder out;
-    const Outcome run = ExtractInto(out, temp / L"m.zip");
+    const Extraction run = ExtractInto(out.path(), temp / L"m.zip");
     EXPECT_EQ(Ended({L"first.txt,1bytes", L"파일 열기 실패:bz.txt"}), run.lines) << int(method);
   }
 }
@@ -304,7 +286,7 @@ TEST(ExtractZip, AnUnsupportedMethodEndsTheWalk) {
 TEST(ExtractZip, AFileThatCannotBeCreatedEndsTheWalk) {
   TempFolder temp;
   ASSERT_TRUE(MakeZip(temp / L"c.zip", {{"bad?name.txt", "1"}, {"after.txt", "2"}}));
-  const Outcome run = ExtractInto(temp, temp / L"c.zip");
+  const Extraction run = ExtractInto(temp.path(), temp / L"c.zip");
   EXPECT_EQ(Ended({L"파일 열기 실패:" + temp.path() + L"\\out\\bad?name.txt"}), run.lines);
 }
 
@@ -322,11 +304,7 @@ TEST(ExtractZip, StopDuringALargeMemberKeepsWhatWasWritten) {
   const unsigned long long size = 64ull << 20;
   ASSERT_TRUE(MakeZipOfZeros(temp / L"big.zip", "big.bin", size, {{"after.txt", "later"}}));
   DialogHost host;
-  host.SetText(IDC_ARCHIVE_PATH, temp / L"big.zip");
-  host.SetText(IDC_DEST_PATH, temp / L"out");
-  // Delivered by the extraction's own pump, as a click on Stop would be.
-  host.PostCommand(IDC_STOP);
-  host.Extract();
+  host.ExtractAndStop(temp / L"big.zip", temp / L"out");
   EXPECT_EQ(Ended({L"big.bin,67108864bytes", L"중지"}), host.Lines());
   const std::string written = ReadBytes(temp / L"out\\big.bin");
   EXPECT_GT(written.size(), 0u);
@@ -342,10 +320,7 @@ TEST(ExtractZip, SizesOver4GiBAreShownWhole) {
   const unsigned long long size = 5ull << 30;
   ASSERT_TRUE(MakeZipOfZeros(temp / L"huge.zip", "huge.bin", size));
   DialogHost host;
-  host.SetText(IDC_ARCHIVE_PATH, temp / L"huge.zip");
-  host.SetText(IDC_DEST_PATH, temp / L"out");
-  host.PostCommand(IDC_STOP);
-  host.Extract();
+  host.ExtractAndStop(temp / L"huge.zip", temp / L"out");
   EXPECT_EQ(Ended({L"huge.bin,5368709120bytes", L"중지"}), host.Lines());
 }
 

@@ -5,6 +5,7 @@
 #include "app/MainDialog.h"
 #include "app/resource.h"
 #include "run/Log.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -90,6 +91,13 @@ void DialogHost::Extract(const std::wstring& archive, const std::wstring& destin
   Extract();
 }
 
+void DialogHost::ExtractAndStop(const std::wstring& archive, const std::wstring& destination) {
+  SetText(IDC_ARCHIVE_PATH, archive);
+  SetText(IDC_DEST_PATH, destination);
+  PostCommand(IDC_STOP);
+  Extract();
+}
+
 std::vector<std::wstring> DialogHost::Lines() const {
   std::vector<std::wstring> lines;
   HWND list = item(IDC_LOG_LIST);
@@ -148,4 +156,22 @@ LRESULT CALLBACK DialogHost::ListProc(HWND list, UINT message, WPARAM wParam, LP
     current->events_.push_back({DialogEvent::kLine, line->pszText, current->IsEnabled(IDC_STOP), L"", 0});
   }
   return CallWindowProcW(current->listProc_, list, message, wParam, lParam);
+}
+
+Extraction ExtractInto(const std::wstring& folder, const std::wstring& archive, int codePageRow) {
+  DialogHost host;
+  host.Extract(archive, folder + L"\\out\\", codePageRow);
+  Extraction run;
+  run.events = host.TakeEvents();
+  run.lines = host.Lines();
+  for (const DialogEvent& event : run.events) {
+    if (event.kind == DialogEvent::kBox) run.boxes.push_back(event.text);
+  }
+  run.tree = ListTree(folder + L"\\out");
+  return run;
+}
+
+std::vector<std::wstring> Ended(std::vector<std::wstring> lines) {
+  lines.push_back(L"종료");
+  return lines;
 }

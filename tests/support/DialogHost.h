@@ -35,6 +35,8 @@ class DialogHost {
   void PostCommand(int id);  // posts it, to arrive through the running extraction's pump
   void Extract() { Command(1004); }
   void Extract(const std::wstring& archive, const std::wstring& destination, int codePageRow = 0);
+  // Extracts with a click on Stop waiting in the queue, so the run's first pump delivers it.
+  void ExtractAndStop(const std::wstring& archive, const std::wstring& destination);
   bool IsEnabled(int id) const { return IsWindowEnabled(item(id)) != FALSE; }
 
   std::vector<std::wstring> Lines() const;  // the whole log, read back from the list
@@ -56,6 +58,21 @@ class DialogHost {
   std::vector<DialogEvent> events_;
   std::function<void(HWND)> onDialog_;
 };
+
+// What one run of the Extract command left behind.
+struct Extraction {
+  std::vector<DialogEvent> events;   // lines and boxes, in order
+  std::vector<std::wstring> lines;   // the whole log
+  std::vector<std::wstring> boxes;   // the texts of the message boxes
+  std::vector<std::wstring> tree;    // everything below the destination, as ListTree gives it
+};
+
+// Runs the Extract command of a new dialog on `archive`, into the folder "out" of `folder`,
+// with code-page row `codePageRow` selected.
+Extraction ExtractInto(const std::wstring& folder, const std::wstring& archive, int codePageRow = 0);
+
+// `lines` followed by the line that ends every run.
+std::vector<std::wstring> Ended(std::vector<std::wstring> lines);
 
 // The style of a message box as far as its window shows it: MB_ICONWARNING etc. when it
 // shows an icon, 0 when it does not.
