@@ -23,7 +23,8 @@ BOOL CALLBACK FindIcon(HWND child, LPARAM found) {
   wchar_t name[16] = L"";
   GetClassNameW(child, name, 16);
   const LONG style = GetWindowLongW(child, GWL_STYLE);
-  if (lstrcmpiW(name, L"Static") == 0 && (style & SS_TYPEMASK) == SS_ICON && IsWindowVisible(child) &&
+  // The box itself is not visible yet when it is caught, so look at the icon's own style.
+  if (lstrcmpiW(name, L"Static") == 0 && (style & SS_TYPEMASK) == SS_ICON && (style & WS_VISIBLE) != 0 &&
       SendMessageW(child, STM_GETICON, 0, 0) != 0) {
     *reinterpret_cast<bool*>(found) = true;
     return FALSE;
@@ -143,8 +144,10 @@ void DialogHost::Caught(HWND window) {
 
 LRESULT CALLBACK DialogHost::HookProc(int code, WPARAM wParam, LPARAM lParam) {
   HWND window = reinterpret_cast<HWND>(wParam);
-  if (code == HCBT_ACTIVATE && current != nullptr && IsDialogClass(window) &&
-      reinterpret_cast<DLGPROC>(GetWindowLongPtrW(window, DWLP_DLGPROC)) != MainDialog) {
+  // Wine reports here the activation of other processes' windows too; those belong to other
+  // tests running at the same time and are left alone.
+  if (code == HCBT_ACTIVATE && current != nullptr && GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId() &&
+      IsDialogClass(window) && reinterpret_cast<DLGPROC>(GetWindowLongPtrW(window, DWLP_DLGPROC)) != MainDialog) {
     current->Caught(window);
   }
   return CallNextHookEx(nullptr, code, wParam, lParam);

@@ -1,0 +1,408 @@
+#include "app/MainDialog.h"
+
+#include <windows.h>
+#include <shlobj.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "app/resource.h"
+#include "run/RunControl.h"
+#include "tests/support/DialogHost.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/ZipMaker.h"
+
+namespace {
+
+const wchar_t kAboutText[] =
+    L"이 프로그램은 외국어(일본어/중국어)로 된 .ZIP/.RAR./.LZH 파일의 압축을 해제하는 프로그램 입니다."
+    L"\r\n\r\n홈페이지 : " VELK_HOME_PAGE;
+const wchar_t kChooseFirst[] = L"압축(zip/rar) 파일을 먼저 선택해 주삼. 드래그&드롭도 가능함.";
+
+// Controls of the system's open-file dialog and folder browser.
+constexpr int kFileNameBox = 0x47c;
+constexpr int kFileTypeBox = 0x470;
+constexpr int kBrowserTitle = 0x3742;
+constexpr int kBrowserStatus = 0x3743;
+
+// What the entry point sets up before the dialog starts: the icons from this program's copy of
+// VELK's resources, and the archive named on the command line.
+class StartUp {
+ public:
+  explicit StartUp(const wchar_t* archive = L"") {
+    LargeIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_LARGE));
+    SmallIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_SMALL));
+    CommandLineArchive = archive;
+  }
+  ~StartUp() { CommandLineArchive = L""; }
+  StartUp(const StartUp&) = delete;
+  StartUp& operator=(const StartUp&) = delete;
+};
+
+std::wstring WindowText(HWND window) {
+  wchar_t text[1024] = L"";
+  GetWindowTextW(window, text, 1024);
+  return text;
+}
+
+std::wstring ItemText(HWND dialog, int id) { return WindowText(GetDlgItem(dialog, id)); }
+
+// A drop of `names` as the shell hands it over: a DROPFILES block followed by the wide names,
+// each zero-terminated, and one more zero. The receiver frees it.
+HDROP MakeDrop(const std::vector<std::wstring>& names) {
+  std::wstring list;
+  for (const std::wstring& name : names) list += name + L'\0';
+  list += L'\0';
+  const size_t bytes = sizeof(DROPFILES) + list.size() * sizeof(wchar_t);
+  HGLOBAL memory = GlobalAlloc(GHND, bytes);
+  auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+  drop->pFiles = sizeof(DROPFILES);
+  drop->fWide = TRUE;
+  memcpy(drop + 1, list.data(), list.size() * sizeof(wchar_t));
+  GlobalUnlock(memory);
+  return static_cast<HDROP>(memory);
+}
+
+// Calls `step` from the message loops that run while it lives (through a thread timer), again
+// and again until it returns true. That is how a test acts inside a modal loop, and waits for
+// the dialog there to be ready: a dialog becomes visible only when its WM_INITDIALOG is over,
+// and code inside that may itself pump messages.
+class Repeating {
+ public:
+  explicit Repeating(std::function<bool()> step) {
+    step_ = std::move(step);
+    timer_ = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, Tick);
+  }
+  ~Repeating() {
+    KillTimer(nullptr, timer_);
+    step_ = nullptr;
+  }
+  Repeating(const Repeating&) = delete;
+  Repeating& operator=(const Repeating&) = delete;
+
+ private:
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR timer, DWORD) {
+    if (step_ && step_()) {
+      KillTimer(nullptr, timer);
+      step_ = nullptr;
+    }
+  }
+  static thread_local std::function<bool()> step_;
+  UINT_PTR timer_;
+};
+
+thread_local std::function<bool()> Repeating::step_;
+
+bool IsReady(HWND dialog) { return dialog != nullptr && IsWindowVisible(dialog); }
+
+TEST(MainDialog, StartsIdleCentredWithItsIconsAndTheFocusOnTheArchiveField) {
+  StartUp startUp;
+  ASSERT_NE(nullptr, LargeIcon);
+  ASSERT_NE(nullptr, SmallIcon);
+  DialogHost host;
+  HWND dialog = host.dialog();
+  EXPECT_EQ(LargeIcon, reinterpret_cast<HICON>(SendMessageW(dialog, WM_GETICON, ICON_BIG, 0)));
+  EXPECT_EQ(SmallIcon, reinterpret_cast<HICON>(SendMessageW(dialog, WM_GETICON, ICON_SMALL, 0)));
+
+  RECT desktop;
+  RECT rect;
+  GetWindowRect(GetDesktopWindow(), &desktop);
+  GetWindowRect(dialog, &rect);
+  EXPECT_EQ((desktop.right - (rect.right - rect.left)) / 2, rect.left);
+  EXPECT_EQ((desktop.bottom - (rect.bottom - rect.top)) / 2, rect.top);
+
+  EXPECT_NE(0, GetWindowLongW(dialog, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+  EXPECT_EQ(host.item(IDC_ARCHIVE_PATH), GetFocus());
+  EXPECT_EQ(L"", host.Text(IDC_ARCHIVE_PATH));
+  EXPECT_EQ(L"", host.Text(IDC_DEST_PATH));
+  EXPECT_TRUE(host.IsEnabled(IDC_EXTRACT));
+  EXPECT_FALSE(host.IsEnabled(IDC_STOP));
+}
+
+TEST(MainDialog, TheCodePageRowsAreInTableOrderAndJapaneseIsSelected) {
+  struct Row {
+    const wchar_t* label;
+    unsigned codePage;
+  } rows[] = {{L"일본어", 932}, {L"중국어(간체)", 936}, {L"중국어(번체)", 950}, {L"한글(CP949)", 949}};
+  DialogHost host;
+  HWND combo = host.item(IDC_CODE_PAGE);
+  EXPECT_EQ(0, SendMessageW(combo, CB_GETCURSEL, 0, 0));
+  EXPECT_EQ(L"일본어", WindowText(combo));
+  ASSERT_EQ(4, SendMessageW(combo, CB_GETCOUNT, 0, 0));
+  for (int i = 0; i < 4; ++i) {
+    wchar_t label[64] = L"";
+    SendMessageW(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(label));
+    EXPECT_EQ(std::wstring(rows[i].label), label) << i;
+    EXPECT_EQ(rows[i].codePage, unsigned(SendMessageW(combo, CB_GETITEMDATA, i, 0))) << i;
+    // A run takes the selected row's code page before it tests the archive field.
+    host.Extract(L"", L"", i);
+    EXPECT_EQ(rows[i].codePage, SelectedCodePage) << i;
+    EXPECT_EQ(std::vector<std::wstring>{kChooseFirst}, host.TakeBoxes());
+  }
+}
+
+TEST(MainDialog, TheCommandLineArchiveFillsBothFields) {
+  struct Case {
+    const wchar_t* archive;
+    const wchar_t* archiveField;
+    const wchar_t* destinationField;
+  } cases[] = {
+      {L"", L"", L""},
+      {L"C:\\my files\\photos.zip", L"C:\\my files\\photos.zip", L"C:\\my files\\photos\\"},
+      {L"a.zip b.zip", L"a.zip b.zip", L"a.zip b\\"},
+      {L"C:\\down\\pics", L"C:\\down\\pics", L""},
+  };
+  for (const Case& c : cases) {
+    StartUp startUp(c.archive);
+    DialogHost host;
+    EXPECT_EQ(c.archiveField, host.Text(IDC_ARCHIVE_PATH)) << Utf8(c.archive);
+    EXPECT_EQ(c.destinationField, host.Text(IDC_DEST_PATH)) << Utf8(c.archive);
+  }
+}
+
+TEST(MainDialog, ADropTakesTheFirstFileOnly) {
+  const std::wstring longName = L"C:\\" + std::wstring(300, L'x') + L".zip";
+  struct Case {
+    std::vector<std::wstring> names;
+    std::wstring archiveField;
+    std::wstring destinationField;
+  } cases[] = {
+      {{L"C:\\in\\first.zip", L"C:\\in\\second.rar", L"C:\\in\\third.lzh"}, L"C:\\in\\first.zip", L"C:\\in\\first\\"},
+      {{L"C:\\in\\one..lzh"}, L"C:\\in\\one..lzh", L"C:\\in\\one\\"},
+      // No dot: the destination keeps what it had.
+      {{L"C:\\in\\archive", L"C:\\in\\b.zip"}, L"C:\\in\\archive", L"D:\\kept\\"},
+      // A name longer than the path buffer is cut to 259 characters, here before its dot.
+      {{longName}, longName.substr(0, 259), L"D:\\kept\\"},
+  };
+  for (const Case& c : cases) {
+    DialogHost host;
+    host.SetText(IDC_ARCHIVE_PATH, L"D:\\kept.zip");
+    host.SetText(IDC_DEST_PATH, L"D:\\kept\\");
+    HDROP drop = MakeDrop(c.names);
+    EXPECT_EQ(FALSE, SendMessageW(host.dialog(), WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0));
+    EXPECT_EQ(c.archiveField, host.Text(IDC_ARCHIVE_PATH)) << Utf8(c.names[0]);
+    EXPECT_EQ(c.destinationField, host.Text(IDC_DEST_PATH)) << Utf8(c.names[0]);
+    // The drop has been released.
+    EXPECT_EQ(UINT(GMEM_INVALID_HANDLE), GlobalFlags(drop));
+  }
+}
+
+TEST(MainDialog, CancelledPickersChangeNothing) {
+  DialogHost host;
+  host.SetText(IDC_ARCHIVE_PATH, L"C:\\typed\\a.zip");
+  host.SetText(IDC_DEST_PATH, L"C:\\typed\\out\\");
+  host.Command(IDC_BROWSE_ARCHIVE);
+  host.Command(IDC_BROWSE_DEST);
+  const std::vector<DialogEvent> events = host.TakeEvents();
+  ASSERT_EQ(2u, events.size());
+  EXPECT_EQ(L"파일 선택", events[0].caption);
+  EXPECT_EQ(DialogEvent::kBox, events[1].kind);
+  EXPECT_EQ(L"C:\\typed\\a.zip", host.Text(IDC_ARCHIVE_PATH));
+  EXPECT_EQ(L"C:\\typed\\out\\", host.Text(IDC_DEST_PATH));
+}
+
+TEST(MainDialog, TheOpenFileDialogOffersTheFilterAndFillsBothFields) {
+  TempFolder temp;
+  ASSERT_TRUE(MakeZip(temp / L"사진 모음.zip", {{"a.txt", "a"}}));
+  DialogHost host;
+  host.SetText(IDC_DEST_PATH, L"C:\\before\\");
+  std::vector<std::wstring> types;
+  LRESULT selectedType = -1;
+  HWND picker = nullptr;
+  host.OnDialog([&](HWND window) { picker = window; });
+  Repeating choose([&] {
+    if (!IsReady(picker)) return false;
+    HWND typeBox = GetDlgItem(picker, kFileTypeBox);
+    for (LRESULT i = 0, count = SendMessageW(typeBox, CB_GETCOUNT, 0, 0); i < count; ++i) {
+      wchar_t label[128] = L"";
+      SendMessageW(typeBox, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(label));
+      types.push_back(label);
+    }
+    selectedType = SendMessageW(typeBox, CB_GETCURSEL, 0, 0);
+    SetDlgItemTextW(picker, kFileNameBox, (temp / L"사진 모음.zip").c_str());
+    PostMessageW(picker, WM_COMMAND, IDOK, 0);
+    return true;
+  });
+  host.Command(IDC_BROWSE_ARCHIVE);
+  const std::vector<DialogEvent> events = host.TakeEvents();
+  ASSERT_EQ(1u, events.size());
+  EXPECT_EQ(L"파일 선택", events[0].caption);
+  EXPECT_EQ((std::vector<std::wstring>{L"지원하는 파일", L"ZIP파일", L"RAR파일", L"LZH파일", L"모든파일"}), types);
+  EXPECT_EQ(0, selectedType);
+  EXPECT_EQ(temp / L"사진 모음.zip", host.Text(IDC_ARCHIVE_PATH));
+  EXPECT_EQ(temp / L"사진 모음\\", host.Text(IDC_DEST_PATH));
+}
+
+// Folders that every Wine prefix has: Wine's browser selects a folder under the user's profile
+// (where the temporary folder is) by its path only now and then.
+TEST(MainDialog, TheFolderBrowserStartsAtTheDestinationAndShowsTheSelectedFolder) {
+  const std::wstring start = L"C:\\windows\\system32";
+  const std::wstring other = L"C:\\windows\\Fonts";
+  DialogHost host;
+  host.SetText(IDC_DEST_PATH, start + L"\\");
+  std::wstring title;
+  std::wstring statusAtStart;
+  std::wstring statusAfterChange;
+  HWND browser = nullptr;
+  host.OnDialog([&](HWND window) { browser = window; });
+  Repeating choose([&] {
+    if (!IsReady(browser)) return false;
+    title = ItemText(browser, kBrowserTitle);
+    statusAtStart = ItemText(browser, kBrowserStatus);
+    SendMessageW(browser, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(other.c_str()));
+    statusAfterChange = ItemText(browser, kBrowserStatus);
+    PostMessageW(browser, WM_COMMAND, IDOK, 0);
+    return true;
+  });
+  host.Command(IDC_BROWSE_DEST);
+  EXPECT_EQ(L"압축풀 경로 선택", title);
+  EXPECT_EQ(start, statusAtStart);
+  EXPECT_EQ(other, statusAfterChange);
+  // The chosen folder comes back without a final backslash.
+  EXPECT_EQ(other, host.Text(IDC_DEST_PATH));
+
+  // Type another destination, open the browser again and cancel: the typed text stays.
+  host.SetText(IDC_DEST_PATH, L"D:\\typed\\");
+  host.OnDialog([](HWND window) { PostMessageW(window, WM_COMMAND, IDCANCEL, 0); });
+  host.Command(IDC_BROWSE_DEST);
+  EXPECT_EQ(L"D:\\typed\\", host.Text(IDC_DEST_PATH));
+}
+
+TEST(MainDialog, TheAboutBoxIsTheOnlyBoxWithTheWarningIcon) {
+  DialogHost host;
+  host.Command(IDC_ABOUT);
+  host.Extract(L"", L"");
+  const std::vector<DialogEvent> events = host.TakeEvents();
+  ASSERT_EQ(2u, events.size());
+  EXPECT_EQ(kAboutText, events[0].text);
+  EXPECT_EQ(L"VELK", events[0].caption);
+  EXPECT_EQ(UINT(MB_ICONWARNING), events[0].style);
+  EXPECT_EQ(kChooseFirst, events[1].text);
+  EXPECT_EQ(0u, events[1].style);
+}
+
+TEST(MainDialog, CommandsAndDropsDuringARunAreHandledWhileItKeepsItsPaths) {
+  TempFolder temp;
+  ASSERT_TRUE(MakeZip(temp / L"a.zip", {{"one.txt", std::string(10000, '1')}, {"two.txt", "2"}}));
+  DialogHost host;
+  host.SetText(IDC_ARCHIVE_PATH, temp / L"a.zip");
+  host.SetText(IDC_DEST_PATH, temp / L"out\\");
+  // Queued now, they arrive through the run's message pump.
+  host.PostCommand(IDC_ABOUT);
+  PostMessageW(host.dialog(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({temp / L"dropped.rar"})), 0);
+  host.Extract();
+
+  const std::vector<DialogEvent> events = host.TakeEvents();
+  ASSERT_EQ(4u, events.size());
+  EXPECT_EQ(L"one.txt,10000bytes", events[0].text);
+  EXPECT_EQ(DialogEvent::kBox, events[1].kind);
+  EXPECT_EQ(kAboutText, events[1].text);
+  EXPECT_EQ(L"two.txt,1bytes", events[2].text);
+  EXPECT_EQ(L"종료", events[3].text);
+  EXPECT_TRUE(events[0].busy);
+  EXPECT_TRUE(events[1].busy);
+  EXPECT_TRUE(events[2].busy);
+  EXPECT_FALSE(events[3].busy);
+  EXPECT_EQ((std::vector<std::wstring>{L"one.txt", L"two.txt"}), ListTree(temp / L"out"));
+  EXPECT_EQ(temp / L"dropped.rar", host.Text(IDC_ARCHIVE_PATH));
+  EXPECT_EQ(temp / L"dropped\\", host.Text(IDC_DEST_PATH));
+  EXPECT_TRUE(host.IsEnabled(IDC_EXTRACT));
+  EXPECT_TRUE(host.IsEnabled(IDCANCEL));
+  EXPECT_FALSE(host.IsEnabled(IDC_STOP));
+}
+
+// The modal dialog, driven from inside its own loop: once it is shown, the focus goes to a
+// control and a key is posted to it, which the dialog manager turns into a command.
+thread_local HWND modalDialog = nullptr;
+
+// Ends a dialog that the key did not end, so that the test fails instead of waiting forever.
+void CALLBACK GiveUp(HWND, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(nullptr, timer);
+  if (IsWindow(modalDialog)) EndDialog(modalDialog, -1);
+}
+
+TEST(MainDialog, EnterAndEscEndTheModalDialog) {
+  struct KeyPress {
+    int focus;
+    WPARAM key;
+    INT_PTR result;
+  } presses[] = {
+      {IDC_ARCHIVE_PATH, VK_RETURN, IDOK},     {IDC_DEST_PATH, VK_RETURN, IDOK},
+      {IDC_ARCHIVE_PATH, VK_ESCAPE, IDCANCEL}, {IDC_DEST_PATH, VK_ESCAPE, IDCANCEL},
+      {IDC_CODE_PAGE, VK_RETURN, IDOK},        {IDC_CODE_PAGE, VK_ESCAPE, IDCANCEL},
+  };
+  StartUp startUp;
+  for (const KeyPress& press : presses) {
+    int focusAtStart = 0;
+    UINT_PTR giveUp = 0;
+    modalDialog = nullptr;
+    Repeating pressKey([&] {
+      HWND focus = GetFocus();
+      if (focus == nullptr || !IsReady(GetAncestor(focus, GA_ROOT))) return false;
+      focusAtStart = GetDlgCtrlID(focus);
+      modalDialog = GetAncestor(focus, GA_ROOT);
+      HWND target = GetDlgItem(modalDialog, press.focus);
+      SetFocus(target);
+      PostMessageW(target, WM_KEYDOWN, press.key, 1);
+      PostMessageW(target, WM_KEYUP, press.key, 0xC0000001);
+      giveUp = SetTimer(nullptr, 0, 30000, GiveUp);
+      return true;
+    });
+    const INT_PTR result =
+        DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_MAIN), nullptr, MainDialog, 0);
+    KillTimer(nullptr, giveUp);
+    EXPECT_EQ(press.result, result) << press.focus << " " << press.key;
+    EXPECT_EQ(IDC_ARCHIVE_PATH, focusAtStart);
+  }
+}
+
+struct FoundWindow {
+  std::wstring title;
+  HWND window;
+};
+
+BOOL CALLBACK FindOtherProcessWindow(HWND window, LPARAM found) {
+  auto* wanted = reinterpret_cast<FoundWindow*>(found);
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  if (process == GetCurrentProcessId() || !IsWindowVisible(window) || WindowText(window) != wanted->title) return TRUE;
+  wanted->window = window;
+  return FALSE;
+}
+
+// Waits for a window of another process with this title; null when none came.
+HWND AwaitWindow(const std::wstring& title) {
+  FoundWindow found = {title, nullptr};
+  for (int attempt = 0; attempt < 600 && found.window == nullptr; ++attempt) {
+    EnumWindows(FindOtherProcessWindow, reinterpret_cast<LPARAM>(&found));
+    if (found.window == nullptr) Sleep(100);
+  }
+  return found.window;
+}
+
+// Closes another process's window and waits for that process to end, ending it if it will not.
+void CloseOtherProcess(HWND window) {
+  DWORD id = 0;
+  GetWindowThreadProcessId(window, &id);
+  HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id);
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  if (process == nullptr) return;
+  if (WaitForSingleObject(process, 30000) != WAIT_OBJECT_0) TerminateProcess(process, 1);
+  CloseHandle(process);
+}
+
+TEST(MainDialog, OpeningTheDestinationShowsItsFolder) {
+  TempFolder temp;
+  const std::wstring name = L"열어 볼 폴더 " + std::to_wstring(GetCurrentProcessId());
+  ASSERT_TRUE(CreateDirectoryW((temp / name).c_str(), nullptr));
+  DialogHost host;
+  host.SetText(IDC_DEST_PATH, temp / name + L"\\");
+  host.Command(IDC_OPEN_DEST);
+  HWND folder = AwaitWindow(name);
+  ASSERT_NE(nullptr, folder);
+  CloseOtherProcess(folder);
+  EXPECT_TRUE(host.TakeEvents().empty());
+}
+
+}  // namespace

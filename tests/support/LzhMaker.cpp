@@ -1,0 +1,67 @@
+#include "tests/support/LzhMaker.h"
+
+#include <cstdint>
+
+namespace {
+
+// CRC-16 of LZH member data (polynomial 0x8005, reflected).
+uint16_t Crc16(const std::string& data) {
+  uint16_t crc = 0;
+  for (unsigned char byte : data) {
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? uint16_t((crc >> 1) ^ 0xA001) : uint16_t(crc >> 1);
+  }
+  return crc;
+}
+
+void PutLittle(std::string& out, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out += char((value >> (8 * i)) & 0xFF);
+}
+
+// Level 0 holds the name in the header itself, up to 255 bytes.
+std::string Level0Header(const LzhMember& member) {
+  std::string header = "-lh0-";
+  PutLittle(header, uint32_t(member.data.size()), 4);
+  PutLittle(header, uint32_t(member.data.size()), 4);
+  PutLittle(header, 0x5A210000, 4);  // 2025-01-01 00:00 in DOS form
+  header += char(0x20);              // archive attribute
+  header += char(0);                 // header level 0
+  header += char(member.name.size());
+  header += member.name;
+  PutLittle(header, Crc16(member.data), 2);
+  unsigned char sum = 0;
+  for (unsigned char c : header) sum = static_cast<unsigned char>(sum + c);
+  return std::string(1, char(header.size())) + char(sum) + header;
+}
+
+// Level 2 holds the name in an extended header, so it may be longer.
+std::string Level2Header(const LzhMember& member) {
+  std::string fields = "-lh0-";
+  PutLittle(fields, uint32_t(member.data.size()), 4);
+  PutLittle(fields, uint32_t(member.data.size()), 4);
+  PutLittle(fields, 1735689600, 4);  // 2025-01-01 00:00 UTC
+  fields += char(0x20);
+  fields += char(2);
+  PutLittle(fields, Crc16(member.data), 2);
+  fields += 'M';
+  std::string name(1, char(0x01));
+  name += member.name;
+  PutLittle(fields, uint32_t(name.size() + 2), 2);
+  std::string header = fields + name;
+  PutLittle(header, 0, 2);
+  std::string sized;
+  PutLittle(sized, uint32_t(header.size() + 2), 2);
+  return sized + header;
+}
+
+}  // namespace
+
+std::string MakeLzh(const std::vector<LzhMember>& members) {
+  std::string archive;
+  for (const LzhMember& member : members) {
+    archive += member.name.size() > 255 ? Level2Header(member) : Level0Header(member);
+    archive += member.data;
+  }
+  archive += '\0';
+  return archive;
+}

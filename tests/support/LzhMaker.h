@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// One stored (-lh0-) member, with a level-0 header (a level-2 one for a name longer than 255
+// bytes); the name is stored byte for byte.
+struct LzhMember {
+  std::string name;
+  std::string data;
+};
+
+// The bytes of an LZH archive of stored members, ended by the archive's zero byte.
+std::string MakeLzh(const std::vector<LzhMember>& members);
