@@ -27,3 +27,4 @@ add_subdirectory(/usr/src/googletest "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FR
 velk_import_static(unrar "${VELK_DEPS}/unrar/lib/libunrar.a" "${VELK_DEPS}/unrar/include")
 target_link_libraries(unrar INTERFACE powrprof shlwapi ole32 oleaut32 wbemuuid)
 
+velk_import_static(lhasa "${VELK_DEPS}/lhasa/lib/liblhasa.a" "${VELK_DEPS}/lhasa/include")

@@ -1,0 +1,214 @@
+#include "extract/lzh/ExtractLzh.h"
+
+#include <gtest/gtest.h>
+
+#include "app/resource.h"
+#include "extract/lzh/LzhLibrary.h"
+#include "run/RunControl.h"
+#include "tests/support/DialogHost.h"
+#include "tests/support/LzhMaker.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+const wchar_t kCannotExtract[] = L"풀 수 있는 압축 파일이 아니거나 파일이 손상됐어.";
+
+enum CodePageRow { k932, k936, k950, k949 };
+
+std::wstring Data(const wchar_t* name) { return TestData(std::wstring(L"lzh/") + name); }
+
+bool LibraryIsLoaded() { return GetModuleHandleW(L"UNLHA32.DLL") != nullptr; }
+
+// Runs first: the library is loaded only for an archive whose name ends in ".lzh".
+TEST(LzhArm, OtherNamesNeverLoadTheLibrary) {
+  ASSERT_FALSE(LibraryIsLoaded());
+  TempFolder temp;
+  CopyFileW(Data(L"cp932.lzh").c_str(), (temp / L"cp932.dat").c_str(), FALSE);
+  const Extraction run = ExtractInto(temp.path(), temp / L"cp932.dat");
+  ASSERT_EQ(2u, run.events.size());
+  EXPECT_EQ(kCannotExtract, run.events[0].text);
+  EXPECT_EQ(L"종료", run.events[1].text);
+  EXPECT_FALSE(LibraryIsLoaded());
+}
+
+// Names in each code page, with trail bytes 0x5C and 0x7C, folders, an empty file and a
+// percent sign, from archives written by another tool.
+TEST(ExtractLzh, NamesInEachCodePage) {
+  struct Case {
+    const wchar_t* archive;
+    int row;
+    std::vector<std::wstring> lines;
+  } cases[] = {
+      {L"cp932.lzh", k932,
+       {L"表示.txt(88bytes)", L"ポイント.txt(136bytes)", L"ソフト\\(0bytes)", L"ソフト\\能力.txt(168bytes)", L"予定表\\(0bytes)",
+        L"予定表\\表示.txt(168bytes)", L"空.txt(0bytes)", L"100%完了.txt(120bytes)"}},
+      {L"cp932_level0.lzh", k932,
+       {L"表示.txt(88bytes)", L"ポイント.txt(136bytes)", L"ソフト\\(0bytes)", L"ソフト\\能力.txt(168bytes)", L"予定表\\(0bytes)",
+        L"予定表\\表示.txt(168bytes)", L"空.txt(0bytes)", L"100%完了.txt(120bytes)"}},
+      {L"cp936.lzh", k936,
+       {L"東方.txt(88bytes)", L"中文.txt(88bytes)", L"運動\\(0bytes)", L"運動\\誠信.txt(144bytes)", L"空文件.txt(0bytes)",
+        L"100%完成.txt(120bytes)"}},
+      {L"cp950.lzh", k950,
+       {L"許功蓋.txt(112bytes)", L"會議.txt(88bytes)", L"功課\\(0bytes)", L"功課\\蓋章.txt(144bytes)", L"成功\\(0bytes)",
+        L"成功\\四年級.txt(168bytes)", L"空檔案.txt(0bytes)", L"100%完成.txt(120bytes)"}},
+      {L"cp949.lzh", k949,
+       {L"한글.txt(88bytes)", L"쏼라쏼라.txt(136bytes)", L"요리\\(0bytes)", L"요리\\똠얌꿍.txt(168bytes)", L"똠방각하\\(0bytes)",
+        L"똠방각하\\한글.txt(192bytes)", L"빈파일.txt(0bytes)", L"100%완료.txt(120bytes)"}},
+  };
+  for (const Case& c : cases) {
+    TempFolder temp;
+    const Extraction run = ExtractInto(temp.path(), Data(c.archive), c.row);
+    EXPECT_EQ(Ended(c.lines), run.lines) << Utf8(c.archive);
+    for (std::wstring line : c.lines) {
+      const std::wstring name = line.substr(0, line.rfind(L'('));
+      const std::wstring path = temp / L"out\\" + name;
+      if (name.back() == L'\\') {
+        EXPECT_TRUE(FolderExists(path)) << Utf8(name);
+        continue;
+      }
+      // Each file holds its own name with slashes, eight times over.
+      std::wstring stored = name;
+      std::replace(stored.begin(), stored.end(), L'\\', L'/');
+      const std::string expected = line.find(L"(0bytes)") != std::wstring::npos ? "" : Utf8(stored) + "\n";
+      EXPECT_EQ(expected.empty() ? "" : expected + expected + expected + expected + expected + expected + expected + expected,
+                ReadBytes(path))
+          << Utf8(name);
+    }
+  }
+}
+
+TEST(ExtractLzh, TheWrongCodePageGivesOtherNames) {
+  for (int row : {k936, k950, k949}) {
+    TempFolder temp;
+    const Extraction run = ExtractInto(temp.path(), Data(L"cp932.lzh"), row);
+    ASSERT_FALSE(run.lines.empty());
+    EXPECT_NE(L"表示.txt(88bytes)", run.lines[0]) << row;
+    EXPECT_FALSE(FileExists(temp / L"out\\表示.txt")) << row;
+  }
+}
+
+TEST(ExtractLzh, RealArchivesFromOtherTools) {
+  struct Case {
+    const wchar_t* archive;
+    std::vector<std::wstring> lines;
+  } cases[] = {
+      {L"lzh/libarchive/test_read_format_lha_filename_cp932.lzh", {L"漢字.txt(8bytes)", L"表.txt(4bytes)"}},
+      // UTF-16 names from the header's own extensions, whatever the code page.
+      {L"lzh/libarchive/test_read_format_lha_filename_utf16.lzh",
+       {L"ÜÖÄüöä\\äöüÄÖÜ.txt(12bytes)", L"ÜÖÄüöä\\(0bytes)", L"ÜÖÄüöä\\テスト.txt(25bytes)", L"テスト\\äöüÄÖÜ.txt(12bytes)",
+        L"テスト\\(0bytes)", L"äöüÄÖÜ.txt(12bytes)"}},
+  };
+  for (const Case& c : cases) {
+    TempFolder temp;
+    const Extraction run = ExtractInto(temp.path(), Fixture(c.archive));
+    EXPECT_EQ(Ended(c.lines), run.lines) << Utf8(c.archive);
+  }
+}
+
+TEST(ExtractLzh, MadeArchives) {
+  struct Case {
+    const char* what;
+    std::vector<LzhMember> members;
+    std::vector<std::wstring> lines;
+    std::vector<std::wstring> tree;
+  } cases[] = {
+      {"slashes become backslashes", {{"dir/sub/a.txt", "abc"}}, {L"dir\\sub\\a.txt(3bytes)"},
+       {L"dir\\", L"dir\\sub\\", L"dir\\sub\\a.txt"}},
+      {"a quote cannot be passed on",
+       {{"say \"hi\".txt", "q"}, {"after.txt", "a"}},
+       {L"파일 열기 실패:say \"hi\".txt", L"after.txt(1bytes)"},
+       {L"after.txt"}},
+      {"unsafe names are refused by the library",
+       {{"../evil.txt", "e"}, {"CON", "c"}, {"ok.txt", "o"}},
+       {L"압축풀기 실패:..\\evil.txt(0x8008)", L"압축풀기 실패:CON(0x8008)", L"ok.txt(1bytes)"},
+       {L"ok.txt"}},
+  };
+  for (const Case& c : cases) {
+    TempFolder temp;
+    ASSERT_TRUE(WriteBytes(temp / L"made.lzh", MakeLzh(c.members)));
+    const Extraction run = ExtractInto(temp.path(), temp / L"made.lzh");
+    EXPECT_EQ(Ended(c.lines), run.lines) << c.what;
+    EXPECT_EQ(c.tree, run.tree) << c.what;
+    for (const DialogEvent& event : run.events) {
+      EXPECT_NE(DialogEvent::kBox, event.kind) << c.what;
+      EXPECT_EQ(event.text != L"종료", event.busy) << c.what;
+    }
+  }
+}
+
+// Archive and destination paths near their limit and a long name would make a command longer
+// than the library takes; it is not cut and passed on.
+TEST(ExtractLzh, ACommandThatWouldBeCutIsNotPassedOn) {
+  TempFolder temp;
+  std::wstring deep = temp.path();
+  while (deep.size() < 235) {
+    deep += L"\\" + std::wstring(20, L'd');
+    ASSERT_TRUE(CreateDirectoryW(deep.c_str(), nullptr));
+  }
+  const std::wstring archive = deep + L"\\" + std::wstring(254 - deep.size() - 5, L'a') + L".lzh";
+  const std::string longName = std::string(527, 'n') + ".txt";
+  ASSERT_TRUE(WriteBytes(archive, MakeLzh({{longName, "l"}, {"after.txt", "a"}})));
+  DialogHost host;
+  host.Extract(archive, deep + L"\\" + std::wstring(254 - deep.size(), L'o') + L"\\");
+  EXPECT_EQ(Ended({L"파일 열기 실패:" + Widen(longName), L"after.txt(1bytes)"}), host.Lines());
+}
+
+TEST(ExtractLzh, AFileTheLibraryCannotOpen) {
+  TempFolder temp;
+  ASSERT_TRUE(WriteBytes(temp / L"BOOK.LZH", "not an archive at all"));
+  const Extraction run = ExtractInto(temp.path(), temp / L"BOOK.LZH");
+  ASSERT_EQ(3u, run.events.size());
+  EXPECT_EQ(L"파일 열기 실패", run.events[0].text);
+  EXPECT_EQ(DialogEvent::kBox, run.events[1].kind);
+  EXPECT_EQ(kCannotExtract, run.events[1].text);
+  EXPECT_EQ(L"종료", run.events[2].text);
+  for (const DialogEvent& event : run.events) EXPECT_FALSE(event.busy);
+  EXPECT_FALSE(FolderExists(temp / L"out"));
+}
+
+TEST(ExtractLzh, FailedMembersGetTheLibrarysCode) {
+  TempFolder temp;
+  const Extraction run = ExtractInto(temp.path(), Fixture(L"lzh/lhasa/archives/regression/truncated.lzh"));
+  ASSERT_EQ(2u, run.lines.size());
+  EXPECT_EQ(0u, run.lines[0].find(L"압축풀기 실패:")) << Utf8(run.lines[0]);
+  EXPECT_NE(std::wstring::npos, run.lines[0].find(L"(0x800")) << Utf8(run.lines[0]);
+  EXPECT_TRUE(run.tree.empty());
+}
+
+TEST(ExtractLzh, StopIsHonouredBetweenMembers) {
+  TempFolder temp;
+  DialogHost host;
+  host.ExtractAndStop(Data(L"cp932.lzh"), temp / L"out");
+  EXPECT_EQ(Ended({L"중지"}), host.Lines());
+  EXPECT_TRUE(ListTree(temp / L"out").empty());
+}
+
+TEST(LzhLibrary, LoadsOnceAndListsAfresh) {
+  TempFolder temp;
+  ASSERT_TRUE(WriteBytes(temp / L"two.lzh", MakeLzh({{"a/b.txt", "1"}, {"c.txt", "22"}})));
+
+  ASSERT_TRUE(WriteBytes(temp / L"bad.lzh", "no archive"));
+  {
+    LzhLibrary library;
+    EXPECT_EQ(0, library.OpenAndList(nullptr, (temp / L"two.lzh").c_str(), 932));
+    ASSERT_EQ(1, library.Load());
+    ASSERT_EQ(1, library.Load());
+    ASSERT_EQ(1, library.OpenAndList(nullptr, (temp / L"two.lzh").c_str(), 932));
+    ASSERT_EQ(2u, library.Entries().size());
+    EXPECT_STREQ(L"a\\b.txt", library.Entries()[0].name);
+    EXPECT_EQ(2u, library.Entries()[1].size);
+    EXPECT_EQ(0, library.OpenAndList(nullptr, (temp / L"bad.lzh").c_str(), 932));
+    EXPECT_TRUE(library.Entries().empty());
+  }
+}
+
+// Had the second run loaded the library again, one free would leave it loaded.
+TEST(LzhLibrary, ASecondRunDoesNotLoadAgain) {
+  TempFolder temp;
+  for (int run = 0; run < 2; ++run) ExtractInto(temp.path(), Data(L"cp936.lzh"), k936);
+  ASSERT_TRUE(LibraryIsLoaded());
+  Lzh.Unload();
+  EXPECT_FALSE(LibraryIsLoaded());
+}
+
+}  // namespace

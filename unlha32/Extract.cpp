@@ -1,0 +1,292 @@
+#include "unlha32/Extract.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "lhasa/lha_decoder.h"
+#include "run/MemberPath.h"
+
+namespace unlha32 {
+namespace {
+
+constexpr size_t kBlockSize = 64 * 1024;
+constexpr size_t kMacBinarySize = 128;
+
+struct DecoderFreer {
+  void operator()(LHADecoder* decoder) const { lha_decoder_free(decoder); }
+};
+using ScopedDecoder = Scoped<LHADecoder*, DecoderFreer>;
+
+// Hands a member's packed data to a decoder, which asks for a few bytes at a time, from
+// blocks read from the archive.
+class PackedInput {
+ public:
+  PackedInput(ArchiveFile& file, uint64_t offset, uint64_t size, std::vector<uint8_t>& block)
+      : file_(file), offset_(offset), remaining_(size), block_(block) {
+    block_.resize(kBlockSize);
+  }
+
+  static size_t Read(void* buffer, size_t length, void* self) {
+    return static_cast<PackedInput*>(self)->Take(static_cast<uint8_t*>(buffer), length);
+  }
+
+ private:
+  size_t Take(uint8_t* out, size_t length) {
+    // The bit readers ask for one to four bytes per call, often enough to show in the speed.
+    if (length <= filled_ - position_ && length <= 4) {
+      for (size_t i = 0; i < length; ++i) out[i] = block_[position_ + i];
+      position_ += length;
+      return length;
+    }
+    size_t done = 0;
+    while (done < length && (position_ < filled_ || Refill())) {
+      const size_t count = std::min(length - done, filled_ - position_);
+      memcpy(out + done, block_.data() + position_, count);
+      position_ += count;
+      done += count;
+    }
+    return done;
+  }
+
+  bool Refill() {
+    const size_t want = size_t(std::min<uint64_t>(remaining_, block_.size()));
+    filled_ = want == 0 ? 0 : file_.ReadAt(offset_, block_.data(), want);
+    position_ = 0;
+    offset_ += filled_;
+    // A file that ends early ends the data here; the decoder then comes up short.
+    remaining_ = filled_ < want ? 0 : remaining_ - filled_;
+    return filled_ > 0;
+  }
+
+  ArchiveFile& file_;
+  uint64_t offset_;
+  uint64_t remaining_;
+  std::vector<uint8_t>& block_;
+  size_t position_ = 0;
+  size_t filled_ = 0;
+};
+
+// The part of the decoded data that goes into the file: [begin, end).
+struct Span {
+  uint64_t begin;
+  uint64_t end;
+};
+
+uint32_t BigEndian32(const uint8_t* p) {
+  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+bool AllZero(const uint8_t* data, size_t from, size_t to) {
+  return std::all_of(data + from, data + to, [](uint8_t byte) { return byte == 0; });
+}
+
+std::wstring LastComponent(const std::wstring& name) {
+  const size_t separator = name.find_last_of(L"\\/");
+  return separator == std::wstring::npos ? name : name.substr(separator + 1);
+}
+
+// MacLHA may put a 128-byte MacBinary header before a file's data fork and resource fork. It
+// has no signature, so it is recognised by its zero fields, by its name, which must be the
+// member's, and by fork lengths that add up to the member's size; only the data fork (or the
+// resource fork, when that is all there is) is then written, as on other systems.
+Span OutputSpan(const uint8_t* head, size_t have, const Member& member, UINT codePage) {
+  const Span whole = {0, member.size};
+  if (member.osType != 'm' || have < kMacBinarySize) return whole;
+  const size_t nameLength = head[1];
+  if (head[0] != 0 || head[0x4A] != 0 || head[0x52] != 0 || nameLength == 0 || nameLength > 63 ||
+      !AllZero(head, 2 + nameLength, 0x41) || !AllZero(head, 0x63, kMacBinarySize)) {
+    return whole;
+  }
+  const uint32_t dataFork = BigEndian32(head + 0x53);
+  const uint32_t resourceFork = BigEndian32(head + 0x57);
+  const uint64_t padded = (uint64_t(dataFork) + resourceFork + kMacBinarySize + 127) & ~uint64_t(127);
+  if (padded != member.size) return whole;
+  wchar_t name[64] = {};
+  MultiByteToWideChar(codePage, 0, reinterpret_cast<const char*>(head + 2), int(nameLength), name, 63);
+  if (LastComponent(member.name) != name) return whole;
+  return {kMacBinarySize, kMacBinarySize + (dataFork > 0 ? dataFork : resourceFork)};
+}
+
+// Writes the bytes of `data` (decoded bytes [at, at + length)) that fall into `span`.
+bool WriteSpan(HANDLE out, const uint8_t* data, uint64_t at, size_t length, const Span& span) {
+  const uint64_t begin = std::max(at, span.begin);
+  const uint64_t end = std::min(at + length, span.end);
+  if (begin >= end) return true;
+  DWORD written = 0;
+  return WriteFile(out, data + (begin - at), DWORD(end - begin), &written, nullptr) && written == end - begin;
+}
+
+int DecodeInto(ArchiveFile& file, const Member& member, LHADecoderType* type, HANDLE out, UINT codePage,
+               ExtractBuffers& buffers) {
+  PackedInput input(file, member.dataOffset, member.packedSize, buffers.packed);
+  ScopedDecoder decoder(lha_decoder_new(type, &PackedInput::Read, &input, size_t(member.size)));
+  if (!decoder) return UNLHA_ERROR_OUT_OF_MEMORY;
+  std::vector<uint8_t>& block = buffers.decoded;
+  block.resize(kBlockSize);
+  Span span = {0, member.size};
+  uint64_t done = 0;
+  while (done < member.size) {
+    const size_t want = size_t(std::min<uint64_t>(block.size(), member.size - done));
+    const size_t got = lha_decoder_read(decoder.get(), block.data(), want);
+    if (got == 0) break;
+    if (done == 0) span = OutputSpan(block.data(), got, member, codePage);
+    if (!WriteSpan(out, block.data(), done, got, span)) return UNLHA_ERROR_CANNOT_WRITE;
+    done += got;
+  }
+  if (file.failed()) return UNLHA_ERROR_CANNOT_READ;
+  if (done != member.size) return UNLHA_ERROR_DAMAGED_DATA;
+  if (lha_decoder_get_crc(decoder.get()) != member.crc) return UNLHA_ERROR_CRC_MISMATCH;
+  return UNLHA_OK;
+}
+
+bool IsFolder(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Creates the missing folders of an extended-length path; true when it is a folder at the end.
+bool CreateFolders(const std::wstring& path) {
+  if (IsFolder(path)) return true;
+  // The search starts after the "\\?\" prefix; creating the drive or share fails harmlessly.
+  for (size_t at = path.find(L'\\', 4); at != std::wstring::npos; at = path.find(L'\\', at + 1)) {
+    CreateDirectoryW(path.substr(0, at).c_str(), nullptr);
+  }
+  CreateDirectoryW(path.c_str(), nullptr);
+  return IsFolder(path);
+}
+
+// The destination as an extended-length path without a final separator, so that a deep member
+// is not cut at MAX_PATH.
+bool ExtendedFolder(const std::wstring& destination, std::wstring& folder) {
+  const DWORD size = GetFullPathNameW(destination.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return false;
+  std::wstring full(size, L'\0');
+  const DWORD length = GetFullPathNameW(destination.c_str(), size, &full[0], nullptr);
+  if (length == 0 || length >= size) return false;
+  full.resize(length);
+  while (!full.empty() && full.back() == L'\\') full.pop_back();
+  if (full.compare(0, 4, L"\\\\?\\") == 0) {
+    folder = full;
+  } else if (full.compare(0, 2, L"\\\\") == 0) {
+    folder = L"\\\\?\\UNC\\" + full.substr(2);
+  } else {
+    folder = L"\\\\?\\" + full;
+  }
+  return true;
+}
+
+// The member's path under `root`. Windows drops trailing dots and spaces from a name unless
+// the path is extended-length, so they are dropped here to name the file it would name.
+std::wstring MemberPath(const std::wstring& root, const std::wstring& name) {
+  std::wstring path = root;
+  size_t start = 0;
+  while (start < name.size()) {
+    const size_t end = std::min(name.find_first_of(L"\\/", start), name.size());
+    size_t last = end;
+    while (last > start && (name[last - 1] == L'.' || name[last - 1] == L' ')) --last;
+    path += L'\\';
+    path.append(name, start, last - start);
+    start = end + 1;
+  }
+  return path;
+}
+
+// The file that a member's data goes into. When nothing has the member's name yet, that is the
+// member's own file, deleted again on failure. Otherwise it is a new file beside it, which
+// replaces the old one only on success, so that a failure keeps what was there; renaming costs
+// more than a whole small member under Wine, so only this case pays for it.
+class OutputFile {
+ public:
+  OutputFile() = default;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  ~OutputFile() {
+    handle_.reset();
+    if (!path_.empty()) DeleteFileW(path_.c_str());
+  }
+
+  // Creates the member's folders and the file; false when either cannot be made.
+  bool Create(const std::wstring& target) {
+    target_ = target;
+    const std::wstring folder = target.substr(0, target.rfind(L'\\'));
+    if (!CreateFolders(folder)) return false;
+    if (Open(target)) return true;
+    if (GetLastError() != ERROR_FILE_EXISTS) return false;
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 64; ++attempt) {
+      wchar_t name[40];
+      _snwprintf(name, 40, L"\\~unlha%lx-%x.tmp", GetCurrentProcessId(), counter++);
+      if (Open(folder + name)) return true;
+      if (GetLastError() != ERROR_FILE_EXISTS) return false;
+    }
+    return false;
+  }
+
+  HANDLE handle() const { return handle_.get(); }
+
+  // Closes the file and leaves it under the member's name, replacing a file that was there
+  // (even a read-only one).
+  bool Finish() {
+    handle_.reset();
+    if (path_ != target_) {
+      const DWORD attributes = GetFileAttributesW(target_.c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+        SetFileAttributesW(target_.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+      }
+      if (!MoveFileExW(path_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING)) return false;
+    }
+    path_.clear();
+    return true;
+  }
+
+ private:
+  bool Open(const std::wstring& path) {
+    HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    handle_.reset(handle);
+    path_ = path;
+    return true;
+  }
+
+  ScopedHandle handle_;
+  std::wstring target_;
+  std::wstring path_;  // the file being written; empty once it is the member's or gone
+};
+
+void SetModifiedTime(HANDLE file, uint64_t ticks) {
+  if (ticks == 0) return;
+  FILETIME time;
+  time.dwLowDateTime = DWORD(ticks);
+  time.dwHighDateTime = DWORD(ticks >> 32);
+  SetFileTime(file, nullptr, nullptr, &time);
+}
+
+}  // namespace
+
+int ExtractMember(ArchiveFile& file, const Member& member, const std::wstring& destination, UINT codePage,
+                  ExtractBuffers& buffers) {
+  if (member.kind == UNLHA_KIND_SYMLINK) return UNLHA_ERROR_SYMLINK;
+  if (!IsSafeMemberPath(member.name.c_str())) return UNLHA_ERROR_UNSAFE_NAME;
+  std::wstring root;
+  if (!ExtendedFolder(destination, root)) return UNLHA_ERROR_CANNOT_CREATE;
+  const std::wstring target = MemberPath(root, member.name);
+  if (member.kind == UNLHA_KIND_FOLDER) return CreateFolders(target) ? UNLHA_OK : UNLHA_ERROR_CANNOT_CREATE;
+  // The decoders count in size_t.
+  if (member.size > SIZE_MAX) return UNLHA_ERROR_TOO_LARGE;
+  char method[sizeof member.method];
+  memcpy(method, member.method, sizeof method);
+  LHADecoderType* type = lha_decoder_for_name(method);
+  if (type == nullptr) return UNLHA_ERROR_UNSUPPORTED_METHOD;
+  OutputFile output;
+  if (!output.Create(target)) return UNLHA_ERROR_CANNOT_CREATE;
+  const int result = DecodeInto(file, member, type, output.handle(), codePage, buffers);
+  if (result != UNLHA_OK) return result;
+  SetModifiedTime(output.handle(), member.modified);
+  return output.Finish() ? UNLHA_OK : UNLHA_ERROR_CANNOT_CREATE;
+}
+
+}  // namespace unlha32

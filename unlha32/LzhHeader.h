@@ -1,0 +1,49 @@
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#include "unlha32/ArchiveFile.h"
+#include "unlha32/Unlha32.h"
+
+namespace unlha32 {
+
+// 1970-01-01 in FILETIME ticks (100 ns since 1601).
+constexpr uint64_t kUnixEpochTicks = 116444736000000000ULL;
+
+// One member header, read from the archive with its name decoded.
+struct Member {
+  uint64_t headerOffset = 0;
+  uint64_t dataOffset = 0;
+  uint64_t packedSize = 0;
+  uint64_t size = 0;
+  uint64_t modified = 0;  // FILETIME ticks, UTC; 0 when the header has no time
+  uint16_t crc = 0;
+  char method[6] = {};    // "-lh5-", zero-terminated
+  uint8_t level = 0;
+  uint8_t osType = 0;
+  UnlhaMemberKind kind = UNLHA_KIND_FILE;
+  // Folders joined by '/' (or by '\' where the archive stored it so); a folder ends in '/'.
+  std::wstring name;
+
+  uint64_t nextHeader() const { return dataOffset + packedSize; }
+};
+
+// A folder entry without a name (LHa for UNIX writes them in level 0) stands for the archive's
+// top folder: there is nothing to extract, so it is not listed.
+inline bool IsListed(const Member& member) { return member.kind != UNLHA_KIND_FOLDER || !member.name.empty(); }
+
+enum class HeaderStatus { kMember, kEnd, kDamaged };
+
+// Reads the member header at `offset`, decoding stored names with `codePage`. kEnd at the
+// end of the file or at the archive's closing zero byte; kDamaged when the header is cut
+// short, fails its checksum or CRC, or is malformed. Every read is bounded by the file.
+HeaderStatus ReadMember(ArchiveFile& file, uint64_t offset, UINT codePage, Member& member);
+
+// Finds the first member header within the file's first 64 KiB (after a self-extractor stub
+// or other leading data). False when there is none: the file is not an LZH archive.
+bool FindFirstMember(ArchiveFile& file, UINT codePage, uint64_t& offset);
+
+}  // namespace unlha32

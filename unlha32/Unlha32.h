@@ -1,0 +1,149 @@
+#pragma once
+
+// UNLHA32.DLL: lists and extracts the members of LZH archives (header levels 0 to 3, methods
+// lh0-lh7, lhx, lz4, lz5, lzs, pm0-pm2) whose names were written in a multi-byte code page.
+// Every entry point uses the __stdcall convention and is exported under its plain name.
+// The library shows no window: the window arguments are accepted and not used.
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Results. 0 is success; every other value names one cause.
+enum UnlhaResult {
+  UNLHA_OK = 0,
+  // A find call reached the end of the archive: there is no further member.
+  UNLHA_NO_MORE_MEMBERS = 1,
+  // The archive handle is not one that UnlhaOpenArchiveW returned, or it was closed.
+  UNLHA_ERROR_BAD_HANDLE = 0x8001,
+  // A required pointer argument is null.
+  UNLHA_ERROR_BAD_ARGUMENT = 0x8002,
+  // The command is not `x -n "archive" "destination" "member"` with three non-empty values.
+  UNLHA_ERROR_BAD_COMMAND = 0x8003,
+  // The archive file cannot be opened or read.
+  UNLHA_ERROR_CANNOT_OPEN = 0x8004,
+  // The file has no LZH header in its first 64 KiB.
+  UNLHA_ERROR_NOT_LZH = 0x8005,
+  // A member header is cut short, fails its checksum or CRC, or holds impossible lengths; the
+  // members before it are still listed and extracted.
+  UNLHA_ERROR_DAMAGED_HEADER = 0x8006,
+  // No member of the archive has the name given in the command.
+  UNLHA_ERROR_MEMBER_NOT_FOUND = 0x8007,
+  // The member's name would leave the destination folder or name a device, a drive or a
+  // stream (absolute, "..", "C:", "CON", ':'): nothing is written.
+  UNLHA_ERROR_UNSAFE_NAME = 0x8008,
+  // The member is a Unix symbolic link. Links are never created; nothing is written.
+  UNLHA_ERROR_SYMLINK = 0x8009,
+  // The member's compression method has no decoder here (for example -lh2-, -lh3-, -lk7-).
+  UNLHA_ERROR_UNSUPPORTED_METHOD = 0x800A,
+  // The compressed data ends early or does not decode to the member's length.
+  UNLHA_ERROR_DAMAGED_DATA = 0x800B,
+  // The data decoded to the member's length, but its CRC-16 differs from the header's.
+  UNLHA_ERROR_CRC_MISMATCH = 0x800C,
+  // A folder or the output file cannot be created under the destination.
+  UNLHA_ERROR_CANNOT_CREATE = 0x800D,
+  // Writing the output file failed (for example a full disk).
+  UNLHA_ERROR_CANNOT_WRITE = 0x800E,
+  // Reading the archive failed part-way through a member's data.
+  UNLHA_ERROR_CANNOT_READ = 0x800F,
+  // The member is 4 GiB or larger, more than this 32-bit library can decode.
+  UNLHA_ERROR_TOO_LARGE = 0x8010,
+  // UnlhaSetCP was given a code page that the system does not have.
+  UNLHA_ERROR_BAD_CODE_PAGE = 0x8011,
+  // Memory ran out.
+  UNLHA_ERROR_OUT_OF_MEMORY = 0x8012,
+  // The entry point is exported for compatibility only and does nothing.
+  UNLHA_ERROR_NOT_SUPPORTED = 0x8013,
+};
+
+enum UnlhaMemberKind {
+  UNLHA_KIND_FILE = 0,
+  UNLHA_KIND_FOLDER = 1,
+  // A Unix symbolic link: listed under the link's own name, refused by UnlhaW.
+  UNLHA_KIND_SYMLINK = 2,
+};
+
+// Longest member name in a record, in UTF-16 code units; longer names are cut to this length
+// in the record (UnlhaW still matches the full name).
+#define UNLHA_MAX_NAME 531
+
+#pragma pack(push, 1)
+// One member, as the find calls describe it. Sizes and offsets of 4 GiB or more read 0xFFFFFFFF.
+struct LzhEntryInfo {
+  uint32_t size;          // decoded size in bytes, as the header gives it
+  uint32_t packedSize;    // compressed size in bytes
+  uint32_t modifiedTime;  // seconds since 1970-01-01 UTC; 0 when the header has none
+  uint16_t crc;           // CRC-16 of the decoded data, from the header
+  char method[5];         // compression method, such as "-lh5-" (not zero-terminated); "-lk7-"
+                          // for LHARK's own method, which it stores as "-lh7-"
+  uint8_t headerLevel;    // 0 to 3
+  uint8_t osType;         // the header's system byte ('M', 'U', 'A', ...), 0 when none
+  uint8_t kind;           // an UnlhaMemberKind
+  uint32_t headerOffset;  // where the member's header starts in the archive file
+  // The name, decoded with the code page of UnlhaSetCP (or from the header's UTF-16 name),
+  // with '/' or '\' between folders; a folder's name ends in one of them. Zero-terminated.
+  wchar_t name[UNLHA_MAX_NAME + 1];
+};
+#pragma pack(pop)
+
+static_assert(offsetof(LzhEntryInfo, size) == 0, "size leads the record");
+static_assert(offsetof(LzhEntryInfo, packedSize) == 4, "library fields follow the size");
+static_assert(offsetof(LzhEntryInfo, headerOffset) == 22, "library fields fill 22 bytes");
+static_assert(offsetof(LzhEntryInfo, name) == 26, "the name starts at byte 26");
+static_assert(sizeof(LzhEntryInfo) == 1090, "records are exchanged as 1090 bytes");
+
+// An open archive. Valid from UnlhaOpenArchiveW until UnlhaCloseArchive; one call at a time.
+typedef struct UnlhaArchive* UnlhaHandle;
+
+// Opens the LZH archive at `path` for the find calls. Leading data such as a self-extractor
+// stub (up to 64 KiB) is skipped. `mode` is accepted and not used. Returns the handle, or 0
+// when the file cannot be opened or is not an LZH archive.
+UnlhaHandle WINAPI UnlhaOpenArchiveW(HWND window, const wchar_t* path, DWORD mode);
+
+// Closes the archive. Returns UNLHA_OK, or UNLHA_ERROR_BAD_HANDLE.
+int WINAPI UnlhaCloseArchive(UnlhaHandle archive);
+
+// Fills `info` with the first member whose name matches `pattern` ('*' and '?', case ignored,
+// '/' and '\' equal; "*.*", "*", an empty or null pattern match every member). Starts again
+// from the first member on every call. Folder entries without a name (the archive's top folder)
+// are not listed. Returns UNLHA_OK, UNLHA_NO_MORE_MEMBERS, or an error.
+int WINAPI UnlhaFindFirstW(UnlhaHandle archive, const wchar_t* pattern, LzhEntryInfo* info);
+
+// Fills `info` with the next member that matches the pattern of UnlhaFindFirstW. Returns as
+// UnlhaFindFirstW; after a damaged header every later call returns UNLHA_ERROR_DAMAGED_HEADER.
+int WINAPI UnlhaFindNextW(UnlhaHandle archive, LzhEntryInfo* info);
+
+// The ANSI find calls and extraction to memory are not provided: each returns
+// UNLHA_ERROR_NOT_SUPPORTED and touches none of its arguments.
+int WINAPI UnlhaFindFirstA(UnlhaHandle archive, const char* pattern, void* info);
+int WINAPI UnlhaFindNextA(UnlhaHandle archive, void* info);
+int WINAPI UnlhaExtractMemW(HWND window, const wchar_t* command, void* buffer, DWORD size, DWORD* written);
+
+// Sets the code page in which stored names are decoded, for the whole process, from the next
+// open or command on. Until it is called, names are decoded with the system's ANSI code page.
+// Returns UNLHA_OK, or UNLHA_ERROR_BAD_CODE_PAGE (and keeps the earlier one).
+int WINAPI UnlhaSetCP(UINT codePage);
+
+// Runs one command: `x -n "archive" "destination" "member"`, each value quoted or bare. Extracts
+// the member of that name (decoded as the find calls report it; '/' and '\' equal; the last
+// member of that name when there are several) under the destination, creating its folders and
+// replacing an existing file; a folder member creates its folder. An existing file is replaced
+// only once the data has decoded with the right length and CRC, and a failure leaves no file of
+// the member's (folders made on the way stay). A MacLHA member whose data starts with a
+// MacBinary header is written as its data fork alone (so its size differs from the listed one).
+// The file gets the member's time.
+// Between commands on one archive the library keeps the archive open (shared for reading,
+// writing and deleting) and its member list in memory; it closes the file after the command for
+// the archive's last member, when a command names another archive, and when it is unloaded.
+// Writes a short text about the result into `output` (at most `outputSize` code units with the
+// terminator) when it is not null. Returns UNLHA_OK or the cause of the failure.
+int WINAPI UnlhaW(HWND window, const wchar_t* command, wchar_t* output, DWORD outputSize);
+
+#ifdef __cplusplus
+}
+#endif
