@@ -13,6 +13,16 @@ constexpr int kLineChars = 2048;
 // as it is needs no new sizing.
 constexpr int kColumnPadding = 12;
 
+constexpr ULONGLONG kRepaintIntervalMs = 250;
+
+HWND heldList = nullptr;
+ULONGLONG lastRepaint = 0;
+
+void Repaint(HWND list) {
+  SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+  RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
+
 int ColumnWidth(HWND list) { return int(SendMessageW(list, LVM_GETCOLUMNWIDTH, 0, 0)); }
 
 // The wider of the longest line and the header. Sizing by the header makes the only column
@@ -60,6 +70,27 @@ void LogLine(HWND list, const wchar_t* format, ...) {
   // ever needs to widen when a line is wider than all before it.
   const int width = int(SendMessageW(list, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(line)));
   if (width + kColumnPadding > ColumnWidth(list)) FitColumn(list);
+  RefreshLog();
+}
+
+void HoldLogPainting(HWND list, int hold) {
+  if (hold) {
+    SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+    heldList = list;
+    lastRepaint = GetTickCount64();
+    return;
+  }
+  heldList = nullptr;
+  Repaint(list);
+}
+
+void RefreshLog() {
+  if (heldList == nullptr) return;
+  const ULONGLONG now = GetTickCount64();
+  if (now - lastRepaint < kRepaintIntervalMs) return;
+  lastRepaint = now;
+  Repaint(heldList);
+  SendMessageW(heldList, WM_SETREDRAW, FALSE, 0);
 }
 
 int LogLineCount(HWND list) { return int(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)); }

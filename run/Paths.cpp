@@ -57,6 +57,9 @@ int CreateDirectoryChain(const wchar_t* path) {
   const size_t last = folders.find_last_of(L"\\/");
   if (last != std::wstring::npos) folders.resize(last);
 
+  // A folder's parents exist when it does: most calls find the deepest folder there already.
+  if (!folders.empty() && IsDirectory(folders.c_str())) return IsDirectory(path);
+
   wchar_t rebuilt[kPathChars] = L"";
   size_t length = 0;
   const wchar_t* root = RootOf(path);

@@ -1,6 +1,7 @@
 #include "run/RunControl.h"
 
 #include "app/resource.h"
+#include "run/Log.h"
 
 int StopRequested = 0;
 unsigned SelectedCodePage = 936;
@@ -14,9 +15,11 @@ void SetBusy(HWND dialog, int busy) {
   EnableWindow(GetDlgItem(dialog, IDCANCEL), idle);
   EnableWindow(GetDlgItem(dialog, IDC_EXTRACT), idle);
   EnableWindow(GetDlgItem(dialog, IDC_STOP), busy ? TRUE : FALSE);
+  HoldLogPainting(GetDlgItem(dialog, IDC_LOG_LIST), busy);
 }
 
 void PumpMessages(HWND window) {
+  RefreshLog();
   MSG message;
   while (PeekMessageW(&message, window, 0, 0, PM_REMOVE)) {
     TranslateMessage(&message);

@@ -10,9 +10,11 @@ extern int StopRequested;
 extern unsigned SelectedCodePage;
 
 // Busy (non-zero): the path fields, the pickers, Close and Extract disabled, Stop enabled.
-// Idle (0): the other way round. The other controls are left alone.
+// Idle (0): the other way round. The other controls are left alone; the log is repainted only
+// now and then while busy (HoldLogPainting).
 void SetBusy(HWND dialog, int busy);
 
 // Dispatches the messages waiting in the thread's queue for `window` and its children (every
 // message of the thread when `window` is null) and returns when none is left. Never waits.
+// A held log is brought up to date first, when it is due.
 void PumpMessages(HWND window);

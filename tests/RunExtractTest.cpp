@@ -95,6 +95,24 @@ TEST(SetBusy, EnablesAndDisablesByTheTable) {
   }
 }
 
+// While busy the list is not repainted for each line, but it takes every line, and it paints
+// again once the run is over.
+TEST(LogLine, ABusyListHoldsItsPaintingUntilTheRunEnds) {
+  DialogHost host;
+  ShowWindow(host.dialog(), SW_SHOW);
+  HWND list = host.item(IDC_LOG_LIST);
+  UpdateWindow(host.dialog());
+  SetBusy(host.dialog(), 1);
+  for (int i = 0; i < 100; ++i) LogLine(list, L"%d", i);
+  // No line asked for a repaint of its own.
+  EXPECT_FALSE(GetUpdateRect(list, nullptr, FALSE));
+  EXPECT_EQ(100u, host.Lines().size());
+  EXPECT_EQ(L"99", host.Lines().back());
+  SetBusy(host.dialog(), 0);
+  LogLine(list, L"종료");
+  EXPECT_GE(ListView_GetTopIndex(list) + ListView_GetCountPerPage(list), ListView_GetItemCount(list));
+}
+
 TEST(LogLine, KeepsArchiveTextAsItIsAndCutsLongLines) {
   DialogHost host;
   HWND list = host.item(IDC_LOG_LIST);

@@ -113,8 +113,9 @@ Next WriteMember(Walk& walk, const wchar_t* name, ZPOS64_T size) {
     LogLine(walk.list, kOpenFailed, name);
     return Next::Member;
   }
-  CreateDirectoryChain(path);
-  if (IsDirectory(path)) return Next::Member;
+  // The chain's result says whether the whole path is a folder (a folder entry, or a folder
+  // of that name already there).
+  if (CreateDirectoryChain(path)) return Next::Member;
   return CopyMember(walk, name, path, size);
 }
 
