@@ -81,6 +81,8 @@ void HoldLogPainting(HWND list, int hold) {
     return;
   }
   heldList = nullptr;
+  // A scroll bar that came meanwhile narrows the list: fit the column to what it is now.
+  FitColumn(list);
   Repaint(list);
 }
 
