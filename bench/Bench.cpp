@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "app/MainDialog.h"
 #include "app/resource.h"
 #include "extract/zip/ZipFile.h"
 #include "run/Log.h"
 #include "run/Paths.h"
+#include "tests/support/DialogHost.h"
 
 namespace {
 
@@ -27,7 +27,6 @@ constexpr int kPathChars = 260;
 constexpr int kBlockBytes = 4096;
 constexpr size_t kChunkBytes = 1 << 20;
 constexpr int kFilesPerFolder = 200;
-constexpr int kMessageBoxTextId = 0xFFFF;
 // The member names are ASCII, which every code page of the dialog reads alike.
 constexpr UINT kCodePage = 932;
 constexpr int kCodePageRow = 0;
@@ -227,70 +226,24 @@ void Report(const wchar_t* mode, const wchar_t* destination, double seconds, int
   printf("\n");
 }
 
-// Answers every message box that opens on this thread with OK and keeps its text: a run
-// that shows one has not extracted the archive.
-class BoxCatcher {
- public:
-  explicit BoxCatcher(HWND dialog) : dialog_(dialog) {
-    current_ = this;
-    hook_ = SetWindowsHookExW(WH_CBT, Hook, nullptr, GetCurrentThreadId());
-  }
-  ~BoxCatcher() {
-    UnhookWindowsHookEx(hook_);
-    current_ = nullptr;
-  }
-  BoxCatcher(const BoxCatcher&) = delete;
-  BoxCatcher& operator=(const BoxCatcher&) = delete;
-
-  const std::vector<std::wstring>& texts() const { return texts_; }
-
- private:
-  static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
-    HWND window = reinterpret_cast<HWND>(wParam);
-    if (code == HCBT_ACTIVATE && current_ != nullptr && window != current_->dialog_) current_->Answer(window);
-    return CallNextHookEx(nullptr, code, wParam, lParam);
-  }
-
-  void Answer(HWND box) {
-    // A box may be activated again before the answer reaches it.
-    if (box == last_) return;
-    last_ = box;
-    wchar_t text[1024] = L"";
-    GetDlgItemTextW(box, kMessageBoxTextId, text, 1024);
-    texts_.push_back(text);
-    PostMessageW(box, WM_COMMAND, IDOK, 0);
-  }
-
-  static BoxCatcher* current_;
-  HWND dialog_;
-  HWND last_ = nullptr;
-  HHOOK hook_;
-  std::vector<std::wstring> texts_;
-};
-
-BoxCatcher* BoxCatcher::current_ = nullptr;
-
-// Extract on the main dialog, created hidden, as a click on the button would start it.
+// Extract on the main dialog, created hidden, as a click on the button would start it. The
+// dialog is the tests' host, which answers message boxes: a run that shows one has not
+// extracted the archive.
 int RunVelk(const wchar_t* mode, const wchar_t* archive, const wchar_t* destination) {
-  INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES};
-  InitCommonControlsEx(&controls);
-  HWND dialog = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_MAIN), nullptr, MainDialog, 0);
-  if (dialog == nullptr) return 1;
-  SetDlgItemTextW(dialog, IDC_ARCHIVE_PATH, archive);
-  SetDlgItemTextW(dialog, IDC_DEST_PATH, destination);
-  SendDlgItemMessageW(dialog, IDC_CODE_PAGE, CB_SETCURSEL, kCodePageRow, 0);
   std::vector<std::wstring> boxes;
   double seconds;
+  int lines;
   {
-    BoxCatcher catcher(dialog);
+    DialogHost host;
+    host.SetText(IDC_ARCHIVE_PATH, archive);
+    host.SetText(IDC_DEST_PATH, destination);
+    host.SelectCodePage(kCodePageRow);
     const Stopwatch watch;
-    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_EXTRACT, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDC_EXTRACT)));
+    host.Extract();
     seconds = watch.Seconds();
-    boxes = catcher.texts();
+    boxes = host.TakeBoxes();
+    lines = int(host.Lines().size());
   }
-  const int lines = LogLineCount(GetDlgItem(dialog, IDC_LOG_LIST));
-  DestroyWindow(dialog);
   for (const std::wstring& box : boxes) printf("message box: %s\n", Narrow(box, CP_UTF8).c_str());
   Report(mode, destination, seconds, lines);
   return boxes.empty() ? 0 : 1;
