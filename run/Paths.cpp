@@ -4,14 +4,9 @@
 #include <string>
 
 #include "app/resource.h"
+#include "common/Text.h"
 
 namespace {
-
-constexpr size_t kPathChars = 260;
-
-bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
-
-wchar_t FoldAsciiCapital(wchar_t c) { return (c >= L'A' && c <= L'Z') ? wchar_t(c + (L'a' - L'A')) : c; }
 
 // The root that the first folder of the rebuilt path starts from. A single leading backslash
 // is kept, so folders are made where the caller will then create the file.
@@ -47,7 +42,7 @@ int HasExtension(const wchar_t* path, const wchar_t* extension) {
   const wchar_t* dot = wcsrchr(path, L'.');
   if (dot == nullptr) return 0;
   for (;; ++dot, ++extension) {
-    if (FoldAsciiCapital(*dot) != FoldAsciiCapital(*extension)) return 0;
+    if (FoldAscii(*dot) != FoldAscii(*extension)) return 0;
     if (*dot == 0) return 1;
   }
 }

@@ -1,4 +1,4 @@
-#include "run/MemberPath.h"
+#include "common/MemberPath.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "run/Scoped.h"
+#include "common/Scoped.h"
 
 namespace unlha32 {
 

@@ -9,6 +9,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "common/Text.h"
 #include "unlha32/ArchiveFile.h"
 #include "unlha32/Command.h"
 #include "unlha32/Extract.h"
@@ -39,10 +40,8 @@ bool IsOpen(UnlhaArchive* archive) {
   return openArchives.count(archive) != 0;
 }
 
-wchar_t Folded(wchar_t c) {
-  if (c == L'\\') return L'/';
-  return (c >= L'A' && c <= L'Z') ? wchar_t(c - L'A' + L'a') : c;
-}
+// Case and separator kind ignored.
+wchar_t Folded(wchar_t c) { return IsSeparator(c) ? L'/' : FoldAscii(c); }
 
 bool MatchesPattern(const std::wstring& pattern, const std::wstring& name) {
   if (pattern.empty() || pattern == L"*" || pattern == L"*.*") return true;

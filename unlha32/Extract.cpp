@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "lhasa/lha_decoder.h"
-#include "run/MemberPath.h"
+#include "common/MemberPath.h"
 
 namespace unlha32 {
 namespace {

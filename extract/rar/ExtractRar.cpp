@@ -3,9 +3,9 @@
 #include <unrar/dll.hpp>
 
 #include "run/Log.h"
-#include "run/MemberPath.h"
+#include "common/MemberPath.h"
 #include "run/RunControl.h"
-#include "run/Scoped.h"
+#include "common/Scoped.h"
 
 namespace {
 

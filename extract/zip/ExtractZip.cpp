@@ -6,7 +6,7 @@
 
 #include "extract/zip/ZipFile.h"
 #include "run/Log.h"
-#include "run/MemberPath.h"
+#include "common/MemberPath.h"
 #include "run/Paths.h"
 #include "run/RunControl.h"
 

@@ -2,7 +2,7 @@
 
 #include <minizip/unzip.h>
 
-#include "run/Scoped.h"
+#include "common/Scoped.h"
 
 // Opens a ZIP archive for reading by its UTF-16 path (no narrow form of the path is made),
 // sharing the file with other readers and writers. Null when it is not a readable ZIP

@@ -1,18 +1,17 @@
-#include "run/MemberPath.h"
+#include "common/MemberPath.h"
 
 #include <cstddef>
 
+#include "common/Text.h"
+
 namespace {
 
-bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
-
-wchar_t Upper(wchar_t c) { return (c >= L'a' && c <= L'z') ? wchar_t(c - L'a' + L'A') : c; }
-
-bool SameLetters(const wchar_t* text, size_t length, const wchar_t* upper) {
+// `length` characters of `text` equal `word` (zero-terminated), A-Z and a-z alike.
+bool SameLetters(const wchar_t* text, size_t length, const wchar_t* word) {
   for (size_t i = 0; i < length; ++i) {
-    if (upper[i] == 0 || Upper(text[i]) != upper[i]) return false;
+    if (word[i] == 0 || FoldAscii(text[i]) != FoldAscii(word[i])) return false;
   }
-  return upper[length] == 0;
+  return word[length] == 0;
 }
 
 // Windows resolves these names to devices in any folder, with or without an extension and
