@@ -2,6 +2,8 @@
 
 // Dialogs
 #define IDD_MAIN 104
+// The main dialog's caption, in the template and wherever the window is looked for by name.
+#define VELK_CAPTION "VELK 0.4"
 
 // Icons
 #define IDI_LARGE 107

@@ -4,7 +4,7 @@
 
 #include "app/resource.h"
 #include "run/RunControl.h"
-#include "tests/rar/RarWriter.h"
+#include "tests/support/RarWriter.h"
 #include "tests/support/DialogHost.h"
 #include "tests/support/TestSupport.h"
 

@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include "app/resource.h"
+
 namespace {
 
 struct Search {
@@ -24,7 +26,7 @@ BOOL CALLBACK MatchDialog(HWND window, LPARAM data) {
   DWORD process = 0;
   GetWindowThreadProcessId(window, &process);
   if (search->processId != 0 && process != search->processId) return TRUE;
-  const bool wanted = search->mainDialog == nullptr ? IsShownDialog(window, L"VELK 0.4")
+  const bool wanted = search->mainDialog == nullptr ? IsShownDialog(window, L"" VELK_CAPTION)
                                                     : window != search->mainDialog && IsShownDialog(window, nullptr);
   if (!wanted) return TRUE;
   search->found = window;

@@ -33,6 +33,8 @@ void ListInto(const std::wstring& root, const std::wstring& relative, std::vecto
 
 std::wstring Fixture(const std::wstring& relative) { return WindowsPath(std::wstring(VELK_FIXTURES) + L"/" + relative); }
 
+bool HaveFixtures() { return FolderExists(Fixture(L"")); }
+
 std::wstring TestData(const std::wstring& relative) { return WindowsPath(std::wstring(VELK_TEST_DATA) + L"/" + relative); }
 
 TempFolder::TempFolder() {

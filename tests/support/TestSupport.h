@@ -2,11 +2,20 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
 // A path under the shared fixtures folder, e.g. Fixture(L"zip/zip2/tests/data/chinese.zip").
 std::wstring Fixture(const std::wstring& relative);
+// True when the shared fixtures folder is there; a clone on its own does not have it.
+bool HaveFixtures();
+
+// Put first in a test that reads the shared fixtures: without the folder the test is skipped,
+// naming the folder, and the tests that need nothing from it still run.
+#define SKIP_WITHOUT_FIXTURES() \
+  if (!HaveFixtures()) GTEST_SKIP() << "the shared test archives are missing: " << Utf8(Fixture(L""))
 // A path under this repository's tests/data folder.
 std::wstring TestData(const std::wstring& relative);
 

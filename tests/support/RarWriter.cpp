@@ -1,4 +1,4 @@
-#include "tests/rar/RarWriter.h"
+#include "tests/support/RarWriter.h"
 
 #include <windows.h>
 #include <zlib.h>

@@ -1,7 +1,7 @@
 // The archives of RarWriter read back through the real RAR library, and the library's guard
 // against NTFS stream names that hold a path.
 
-#include "tests/rar/RarWriter.h"
+#include "tests/support/RarWriter.h"
 
 #include "tests/support/TestSupport.h"
 
