@@ -1,5 +1,4 @@
 #include <windows.h>
-#include <commctrl.h>
 #include <objbase.h>
 
 #include <string>
@@ -11,13 +10,8 @@
 // The command line comes from GetCommandLineW rather than the argument, so that the rule for
 // skipping the program's path is our own and not the C runtime's.
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
-  LargeIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_LARGE));
-  SmallIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_SMALL));
   const std::wstring archive = WithoutQuotes(CommandLineArguments(GetCommandLineW()));
-  CommandLineArchive = archive.c_str();
-
-  INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES};
-  InitCommonControlsEx(&controls);
+  PrepareStartUp(instance, archive.c_str());
   // The shell's folder browser and ShellExecuteW expect a single-threaded apartment.
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_MAIN), nullptr, MainDialog, 0);

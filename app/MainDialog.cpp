@@ -1,12 +1,14 @@
 #include "app/MainDialog.h"
 
+#include <commctrl.h>
 #include <commdlg.h>
 #include <shellapi.h>
 
+#include "app/ArchivePath.h"
 #include "app/PickFolder.h"
 #include "app/resource.h"
+#include "common/Text.h"
 #include "run/Log.h"
-#include "run/Paths.h"
 #include "run/RunControl.h"
 #include "run/RunExtract.h"
 
@@ -15,8 +17,6 @@ HICON SmallIcon = nullptr;
 const wchar_t* CommandLineArchive = L"";
 
 namespace {
-
-constexpr int kPathChars = 260;
 
 struct CodePageRow {
   const wchar_t* label;
@@ -132,6 +132,14 @@ INT_PTR OnDropFiles(HWND dialog, HDROP drop) {
 }
 
 }  // namespace
+
+void PrepareStartUp(HINSTANCE instance, const wchar_t* archive) {
+  INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES};
+  InitCommonControlsEx(&controls);
+  LargeIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_LARGE));
+  SmallIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_SMALL));
+  CommandLineArchive = archive;
+}
 
 void CentreWindow(HWND window) {
   RECT desktop;

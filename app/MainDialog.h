@@ -9,6 +9,11 @@ extern HICON LargeIcon;
 extern HICON SmallIcon;
 extern const wchar_t* CommandLineArchive;
 
+// What the process sets up before the main dialog starts: the common controls, the two icons
+// from `instance`'s resources, and `archive` (empty for none) as CommandLineArchive, which the
+// caller keeps alive until the dialog has ended.
+void PrepareStartUp(HINSTANCE instance, const wchar_t* archive);
+
 // The dialog procedure of the main dialog IDD_MAIN.
 INT_PTR CALLBACK MainDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 

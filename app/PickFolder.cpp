@@ -2,9 +2,9 @@
 
 #include <shlobj.h>
 
-namespace {
+#include "common/Text.h"
 
-constexpr int kPathChars = 260;
+namespace {
 
 // The callback gets no data of its own, so the start folder waits here for it.
 wchar_t startFolderBuffer[kPathChars];

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/resource.h"
+#include "common/Text.h"
 #include "extract/zip/ZipFile.h"
 #include "run/Log.h"
 #include "run/Paths.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr int kPathChars = 260;
 // The block size of ExtractZip, so that the plain loop makes the same calls.
 constexpr int kBlockBytes = 4096;
 constexpr size_t kChunkBytes = 1 << 20;

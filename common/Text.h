@@ -6,7 +6,7 @@
 
 // Paths are held in buffers of this many UTF-16 code units: at most 259 characters and the
 // terminator.
-constexpr size_t kPathChars = 260;
+constexpr int kPathChars = 260;
 
 // Slash and backslash both separate the components of a path or a member name.
 inline bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }

@@ -1,9 +1,9 @@
 #include "run/Paths.h"
 
-#include <cwchar>
-#include <string>
+#include <windows.h>
 
-#include "app/resource.h"
+#include <cwchar>
+
 #include "common/Text.h"
 
 namespace {
@@ -18,7 +18,7 @@ const wchar_t* RootOf(const wchar_t* path) {
 }
 
 bool Append(wchar_t* buffer, size_t& length, const wchar_t* text, size_t count) {
-  if (length + count >= kPathChars) return false;
+  if (length + count >= size_t(kPathChars)) return false;
   wmemcpy(buffer + length, text, count);
   length += count;
   buffer[length] = 0;
@@ -73,13 +73,11 @@ int CreateDirectoryChain(const wchar_t* path) {
   return IsDirectory(path);
 }
 
-void SetArchivePath(HWND dialog, const wchar_t* path) {
-  SetDlgItemTextW(dialog, IDC_ARCHIVE_PATH, path);
+std::wstring DestinationFor(const wchar_t* path) {
   std::wstring destination(path);
   size_t dot = destination.rfind(L'.');
-  if (dot == std::wstring::npos) return;
+  if (dot == std::wstring::npos) return L"";
   while (dot > 0 && destination[dot - 1] == L'.') --dot;
   destination.resize(dot);
-  destination += L'\\';
-  SetDlgItemTextW(dialog, IDC_DEST_PATH, destination.c_str());
+  return destination + L'\\';
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <windows.h>
+#include <string>
 
 // Path operations on zero-terminated UTF-16 paths; slash and backslash both separate.
 
@@ -19,6 +19,6 @@ int HasExtension(const wchar_t* path, const wchar_t* extension);
 // over. Returns IsDirectory(path).
 int CreateDirectoryChain(const wchar_t* path);
 
-// Puts `path` into the archive field and, when it holds a dot, the path before its last dot
-// (and any dots just before that one) plus a backslash into the destination field.
-void SetArchivePath(HWND dialog, const wchar_t* path);
+// The destination folder for the archive at `path`: when the path holds a dot, the text before
+// its last dot (and any dots just before that one) plus a backslash; empty when it holds none.
+std::wstring DestinationFor(const wchar_t* path);

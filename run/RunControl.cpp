@@ -1,6 +1,6 @@
 #include "run/RunControl.h"
 
-#include "app/resource.h"
+#include "run/Controls.h"
 #include "run/Log.h"
 
 int StopRequested = 0;

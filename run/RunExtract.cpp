@@ -1,16 +1,15 @@
 #include "run/RunExtract.h"
 
-#include "app/resource.h"
+#include "common/Text.h"
 #include "extract/lzh/ExtractLzh.h"
 #include "extract/rar/ExtractRar.h"
 #include "extract/zip/ExtractZip.h"
+#include "run/Controls.h"
 #include "run/Log.h"
 #include "run/Paths.h"
 #include "run/RunControl.h"
 
 namespace {
-
-constexpr int kPathChars = 260;
 
 void ShowMessage(HWND dialog, const wchar_t* text) { MessageBoxW(dialog, text, L"VELK", MB_OK); }
 

@@ -26,15 +26,11 @@ constexpr int kFileTypeBox = 0x470;
 constexpr int kBrowserTitle = 0x3742;
 constexpr int kBrowserStatus = 0x3743;
 
-// What the entry point sets up before the dialog starts: the icons from this program's copy of
-// VELK's resources, and the archive named on the command line.
+// What the entry point sets up before the dialog starts, with this program's copy of VELK's
+// resources and `archive` as the command line's archive.
 class StartUp {
  public:
-  explicit StartUp(const wchar_t* archive = L"") {
-    LargeIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_LARGE));
-    SmallIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_SMALL));
-    CommandLineArchive = archive;
-  }
+  explicit StartUp(const wchar_t* archive = L"") { PrepareStartUp(GetModuleHandleW(nullptr), archive); }
   ~StartUp() { CommandLineArchive = L""; }
   StartUp(const StartUp&) = delete;
   StartUp& operator=(const StartUp&) = delete;

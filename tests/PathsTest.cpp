@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/resource.h"
-#include "tests/support/DialogHost.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -96,7 +94,7 @@ TEST(CreateDirectoryChain, RelativePathsStartAtTheCurrentFolder) {
   EXPECT_EQ((std::vector<std::wstring>{L"name\\", L"rel\\", L"rel\\sub\\"}), ListTree(temp.path()));
 }
 
-TEST(SetArchivePath, DerivesTheDestinationFromTheName) {
+TEST(DestinationFor, IsTheArchivePathWithoutItsExtension) {
   struct Case {
     const wchar_t* archive;
     const wchar_t* destination;
@@ -107,15 +105,10 @@ TEST(SetArchivePath, DerivesTheDestinationFromTheName) {
       {L"C:\\down.old\\pics", L"C:\\down\\"},
       {L"C:\\down\\.zip", L"C:\\down\\\\"},
       {L"...zip", L"\\"},
-      {L"C:\\down\\pics", L"unchanged"},
+      {L"C:\\down\\pics", L""},
+      {L"", L""},
   };
-  DialogHost host;
-  for (const Case& c : cases) {
-    host.SetText(IDC_DEST_PATH, L"unchanged");
-    SetArchivePath(host.dialog(), c.archive);
-    EXPECT_EQ(c.archive, host.Text(IDC_ARCHIVE_PATH));
-    EXPECT_EQ(c.destination, host.Text(IDC_DEST_PATH)) << Utf8(c.archive);
-  }
+  for (const Case& c : cases) EXPECT_EQ(c.destination, DestinationFor(c.archive)) << Utf8(c.archive);
 }
 
 }  // namespace

@@ -4,15 +4,15 @@
 #include <cwchar>
 #include <string>
 
+#include "common/MemberPath.h"
+#include "common/Text.h"
 #include "extract/zip/ZipFile.h"
 #include "run/Log.h"
-#include "common/MemberPath.h"
 #include "run/Paths.h"
 #include "run/RunControl.h"
 
 namespace {
 
-constexpr int kPathChars = 260;
 constexpr int kBlockBytes = 4096;
 // A pump costs about 50 microseconds under Wine; once per 10 ms keeps the dialog answering
 // without slowing the copy.

@@ -47,11 +47,11 @@ std::wstring MessageBoxText(HWND box) {
 }
 
 DialogHost::DialogHost() {
-  static bool registered = [] {
-    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES};
-    return InitCommonControlsEx(&controls) != FALSE;
+  static const bool prepared = [] {
+    PrepareStartUp(GetModuleHandleW(nullptr), L"");
+    return true;
   }();
-  (void)registered;
+  (void)prepared;
   current = this;
   hook_ = SetWindowsHookExW(WH_CBT, HookProc, nullptr, GetCurrentThreadId());
   dialog_ = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_MAIN), nullptr, MainDialog, 0);
