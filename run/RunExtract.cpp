@@ -5,7 +5,7 @@
 #include "extract/rar/ExtractRar.h"
 #include "extract/zip/ExtractZip.h"
 #include "run/Controls.h"
-#include "run/Log.h"
+#include "run/LogLines.h"
 #include "run/Paths.h"
 #include "run/RunControl.h"
 
@@ -51,5 +51,5 @@ void RunExtract(HWND dialog) {
   if (!OfferToExtractors(dialog, list, archive, destination)) {
     ShowMessage(dialog, L"풀 수 있는 압축 파일이 아니거나 파일이 손상됐어.");
   }
-  LogLine(list, L"종료");
+  LogLine(list, kFinishedLine);
 }

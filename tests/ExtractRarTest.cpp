@@ -4,15 +4,12 @@
 
 #include "app/resource.h"
 #include "run/RunControl.h"
-#include "tests/support/RarWriter.h"
 #include "tests/support/DialogHost.h"
+#include "tests/support/LogTexts.h"
+#include "tests/support/RarWriter.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
-
-const wchar_t kDamaged[] = L" 에러 : 파일이 손상됨";
-const wchar_t kCannotCreate[] = L" 에러 : 파일 생성 실패";
-const wchar_t kNoPassword[] = L" 에러 : 에러코드(22)";
 
 std::wstring Rar(const wchar_t* name) { return Fixture(std::wstring(L"rar/") + name); }
 

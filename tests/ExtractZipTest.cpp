@@ -7,12 +7,11 @@
 #include "app/resource.h"
 #include "run/RunControl.h"
 #include "tests/support/DialogHost.h"
+#include "tests/support/LogTexts.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ZipMaker.h"
 
 namespace {
-
-const wchar_t kDamaged[] = L" 에러 : 파일이 손상됨";
 
 enum CodePageRow { k932, k936, k950, k949 };
 
@@ -296,7 +295,7 @@ TEST(ExtractZip, AShortWriteIsReported) {
   ASSERT_TRUE(MakeZip(temp / L"w.zip", {{"full", std::string(100000, 'w')}, {"after.txt", "2"}}));
   DialogHost host;
   host.Extract(temp / L"w.zip", L"Z:\\dev");
-  EXPECT_EQ(Ended({L"full,100000bytes", L" 에러 : 파일 쓰기 실패"}), host.Lines());
+  EXPECT_EQ(Ended({L"full,100000bytes", kCannotWrite}), host.Lines());
 }
 
 TEST(ExtractZip, StopDuringALargeMemberKeepsWhatWasWritten) {

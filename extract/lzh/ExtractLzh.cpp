@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "extract/lzh/LzhLibrary.h"
-#include "run/Log.h"
+#include "run/LogLines.h"
 #include "run/Paths.h"
 #include "run/RunControl.h"
 
@@ -26,7 +26,7 @@ bool ComposeCommand(const wchar_t* archive, const wchar_t* destination, const wc
 
 int ExtractLzh(HWND dialog, HWND list, const wchar_t* archive, const wchar_t* destination, int*) {
   if (!Lzh.OpenAndList(dialog, archive, SelectedCodePage)) {
-    LogLine(list, L"파일 열기 실패");
+    LogLine(list, kArchiveOpenFailedLine);
     return 0;
   }
   SetBusy(dialog, 1);
@@ -36,19 +36,19 @@ int ExtractLzh(HWND dialog, HWND list, const wchar_t* archive, const wchar_t* de
   for (const LzhEntryInfo& member : members) {
     PumpMessages(dialog);
     if (StopRequested) {
-      LogLine(list, L"중지");
+      LogStopped(list);
       break;
     }
     wchar_t command[kCommandChars];
     if (!ComposeCommand(archive, destination, member.name, command)) {
-      LogLine(list, L"파일 열기 실패:%s", member.name);
+      LogLine(list, kOpenFailedLine, member.name);
       continue;
     }
     const int result = Lzh.Command(dialog, command, output.data(), kOutputChars);
     if (result != 0) {
-      LogLine(list, L"압축풀기 실패:%s(0x%x)", member.name, result);
+      LogLine(list, kExtractFailedLine, member.name, result);
     } else {
-      LogLine(list, L"%s(%ubytes)", member.name, unsigned(member.size));
+      LogLzhMember(list, member.name, unsigned(member.size));
     }
   }
   SetBusy(dialog, 0);

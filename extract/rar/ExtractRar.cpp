@@ -2,7 +2,7 @@
 
 #include <unrar/dll.hpp>
 
-#include "run/Log.h"
+#include "run/LogLines.h"
 #include "common/MemberPath.h"
 #include "run/RunControl.h"
 #include "common/Scoped.h"
@@ -20,13 +20,13 @@ using ScopedRar = Scoped<HANDLE, RarCloser>;
 void LogMemberError(HWND list, int result) {
   switch (result) {
     case ERAR_BAD_DATA:
-      LogLine(list, L" 에러 : 파일이 손상됨");
+      LogLine(list, kDamagedLine);
       break;
     case ERAR_ECREATE:
-      LogLine(list, L" 에러 : 파일 생성 실패");
+      LogLine(list, kCannotCreateLine);
       break;
     default:
-      LogLine(list, L" 에러 : 에러코드(%d)", result);
+      LogLine(list, kErrorCodeLine, result);
       break;
   }
 }
@@ -76,14 +76,14 @@ int ExtractRar(HWND dialog, HWND list, const wchar_t* archive, const wchar_t* de
     if (read != 0) {
       // A damaged header area or a missing volume would otherwise drop every later member
       // without a word.
-      if (read != ERAR_END_ARCHIVE && members > 0) LogLine(list, L" 에러 : 에러코드(%d)", read);
+      if (read != ERAR_END_ARCHIVE && members > 0) LogLine(list, kErrorCodeLine, read);
       break;
     }
     const unsigned long long size = (static_cast<unsigned long long>(header.UnpSizeHigh) << 32) | header.UnpSize;
-    LogLine(list, L"%s,%I64ubytes", header.FileNameW, size);
+    LogMember(list, header.FileNameW, size);
     PumpMessages(nullptr);
     if (StopRequested) {
-      LogLine(list, L"중지");
+      LogStopped(list);
       break;
     }
     ExtractMember(rar.get(), list, header, destination);

@@ -7,7 +7,7 @@
 #include "common/MemberPath.h"
 #include "common/Text.h"
 #include "extract/zip/ZipFile.h"
-#include "run/Log.h"
+#include "run/LogLines.h"
 #include "run/Paths.h"
 #include "run/RunControl.h"
 
@@ -19,10 +19,6 @@ constexpr int kBlockBytes = 4096;
 constexpr ULONGLONG kPumpIntervalMs = 10;
 constexpr uLong kEncryptedFlag = 1u << 0;
 constexpr uLong kUtf8NameFlag = 1u << 11;
-
-const wchar_t kOpenFailed[] = L"파일 열기 실패:%s";
-const wchar_t kDamaged[] = L" 에러 : 파일이 손상됨";
-const wchar_t kWriteFailed[] = L" 에러 : 파일 쓰기 실패";
 
 // What the walk does after a member.
 enum class Next { Member, End };
@@ -77,30 +73,30 @@ void PumpNowAndThen(Walk& walk) {
 Next CopyMember(Walk& walk, const wchar_t* name, const wchar_t* path, ZPOS64_T size) {
   ScopedFile file(_wfopen(path, L"wb"));
   if (!file) {
-    LogLine(walk.list, kOpenFailed, path);
+    LogLine(walk.list, kOpenFailedLine, path);
     return Next::End;
   }
-  LogLine(walk.list, L"%s,%I64ubytes", name, size);
+  LogMember(walk.list, name, size);
   char block[kBlockBytes];
   for (;;) {
     const int read = unzReadCurrentFile(walk.zip, block, kBlockBytes);
     if (read < 0) {
-      LogLine(walk.list, kDamaged);
+      LogLine(walk.list, kDamagedLine);
       return Next::End;
     }
     if (read == 0) break;
     if (fwrite(block, 1, size_t(read), file.get()) != size_t(read)) {
-      LogLine(walk.list, kWriteFailed);
+      LogLine(walk.list, kCannotWriteLine);
       return Next::End;
     }
     PumpNowAndThen(walk);
     if (StopRequested) {
-      LogLine(walk.list, L"중지");
+      LogStopped(walk.list);
       return Next::End;
     }
   }
   if (fclose(file.release()) != 0) {
-    LogLine(walk.list, kWriteFailed);
+    LogLine(walk.list, kCannotWriteLine);
     return Next::End;
   }
   return Next::Member;
@@ -110,7 +106,7 @@ Next CopyMember(Walk& walk, const wchar_t* name, const wchar_t* path, ZPOS64_T s
 Next WriteMember(Walk& walk, const wchar_t* name, ZPOS64_T size) {
   wchar_t path[kPathChars];
   if (!JoinOutputPath(walk.destination, name, path)) {
-    LogLine(walk.list, kOpenFailed, name);
+    LogLine(walk.list, kOpenFailedLine, name);
     return Next::Member;
   }
   // The chain's result says whether the whole path is a folder (a folder entry, or a folder
@@ -123,31 +119,31 @@ Next ExtractCurrent(Walk& walk) {
   unz_file_info64 info;
   char stored[kPathChars];
   if (unzGetCurrentFileInfo64(walk.zip, &info, stored, sizeof stored, nullptr, 0, nullptr, 0) != UNZ_OK) {
-    LogLine(walk.list, kDamaged);
+    LogLine(walk.list, kDamagedLine);
     return Next::End;
   }
   wchar_t name[kPathChars];
   if (info.size_filename >= sizeof stored ||
       MultiByteToWideChar(NameCodePage(info), 0, stored, -1, name, kPathChars) == 0) {
-    LogLine(walk.list, kOpenFailed, ReadableName(walk.zip, info).c_str());
+    LogLine(walk.list, kOpenFailedLine, ReadableName(walk.zip, info).c_str());
     return Next::Member;
   }
   // Without a password an encrypted member cannot be written; a name that would leave the
   // destination, or that Windows would read as a device or a stream, is never written.
   if ((info.flag & kEncryptedFlag) || !IsSafeMemberPath(name)) {
-    LogLine(walk.list, kOpenFailed, name);
+    LogLine(walk.list, kOpenFailedLine, name);
     return Next::Member;
   }
   // The reader hands out any other method's data raw, which would be written as if it were
   // the file's contents.
   const bool supported = info.compression_method == 0 || info.compression_method == Z_DEFLATED;
   if (!supported || unzOpenCurrentFile(walk.zip) != UNZ_OK) {
-    LogLine(walk.list, kOpenFailed, name);
+    LogLine(walk.list, kOpenFailedLine, name);
     return Next::End;
   }
   const Next next = WriteMember(walk, name, info.uncompressed_size);
   if (unzCloseCurrentFile(walk.zip) == UNZ_CRCERROR) {
-    LogLine(walk.list, kDamaged);
+    LogLine(walk.list, kDamagedLine);
   }
   return next;
 }
@@ -166,7 +162,7 @@ int ExtractZip(HWND dialog, HWND list, const wchar_t* archive, const wchar_t* de
   while (result == UNZ_OK && ExtractCurrent(walk) == Next::Member) {
     result = unzGoToNextFile(zip.get());
   }
-  if (result != UNZ_OK && result != UNZ_END_OF_LIST_OF_FILE) LogLine(list, kDamaged);
+  if (result != UNZ_OK && result != UNZ_END_OF_LIST_OF_FILE) LogLine(list, kDamagedLine);
   SetBusy(dialog, 0);
   return 1;
 }

@@ -5,6 +5,7 @@
 #include "app/MainDialog.h"
 #include "app/resource.h"
 #include "run/Log.h"
+#include "tests/support/LogTexts.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -175,6 +176,6 @@ Extraction ExtractInto(const std::wstring& folder, const std::wstring& archive, 
 }
 
 std::vector<std::wstring> Ended(std::vector<std::wstring> lines) {
-  lines.push_back(L"종료");
+  lines.push_back(kFinished);
   return lines;
 }
