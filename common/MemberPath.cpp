@@ -1,6 +1,7 @@
 #include "common/MemberPath.h"
 
 #include <cstddef>
+#include <cwchar>
 
 #include "common/Text.h"
 
@@ -102,4 +103,12 @@ int IsSafeMemberPath(const wchar_t* name) { return CheckComponents(name, false);
 int IsSafeRarMemberPath(const wchar_t* name) {
   if (name == nullptr) return 0;
   return CheckComponents(SkipRarCleanedPrefix(name), true);
+}
+
+int HasForbiddenCharacter(const wchar_t* name) {
+  if (name == nullptr) return 0;
+  for (const wchar_t* c = name; *c != 0; ++c) {
+    if (*c < 0x20 || wcschr(L"<>\"|?*", *c) != nullptr) return 1;
+  }
+  return 0;
 }

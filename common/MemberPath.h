@@ -17,3 +17,7 @@ int IsSafeMemberPath(const wchar_t* name);
 // and including a "\..\" component. Those parts are left to it; the rest must pass the test
 // of IsSafeMemberPath.
 int IsSafeRarMemberPath(const wchar_t* name);
+
+// 1 when `name` holds a character that Windows allows in no file name: < > " | ? * or a
+// control character (U+0001 to U+001F). 0 otherwise, and for a null name.
+int HasForbiddenCharacter(const wchar_t* name);

@@ -229,6 +229,16 @@ std::string Flipped(std::string bytes, const std::string& marker, size_t offset 
   return bytes;
 }
 
+// Sets the declared uncompressed size of the member `name` in its local and central headers.
+std::string WithSize(std::string bytes, const std::string& name, uint32_t size) {
+  const char field[4] = {char(size), char(size >> 8), char(size >> 16), char(size >> 24)};
+  for (size_t at = bytes.find(name); at != std::string::npos; at = bytes.find(name, at + 1)) {
+    if (bytes.compare(at - 30, 4, "PK\x03\x04") == 0) bytes.replace(at - 30 + 22, 4, field, 4);
+    if (bytes.compare(at - 46, 4, "PK\x01\x02") == 0) bytes.replace(at - 46 + 24, 4, field, 4);
+  }
+  return bytes;
+}
+
 TEST(ExtractZip, DamageIsReported) {
   TempFolder temp;
   ASSERT_TRUE(MakeZip(temp / L"good.zip", {{"one.txt", "first member, stored", 0},
@@ -246,19 +256,30 @@ TEST(ExtractZip, DamageIsReported) {
     const wchar_t* name;
     std::string bytes;
     std::vector<std::wstring> lines;
+    size_t twoBytes;  // what is kept of two.txt
   } cases[] = {
       // The stored data differs from its CRC: the file is kept, the walk goes on.
-      {L"crc.zip", Flipped(good, "first member"), {L"one.txt,20bytes", kDamaged, L"two.txt,20004bytes", L"three.txt,5bytes"}},
+      {L"crc.zip", Flipped(good, "first member"),
+       {L"one.txt,20bytes", kDamaged, L"two.txt,20004bytes", L"three.txt,5bytes"}, 20004},
+      // The data ends before the declared size, which the reader's own check never sees.
+      {L"longer.zip", WithSize(good, "two.txt", 30004),
+       {L"one.txt,20bytes", L"two.txt,30004bytes", kDamaged, L"three.txt,5bytes"}, 20004},
+      // The reader stops at the declared size; what was written is not the stored data.
+      {L"shorter.zip", WithSize(good, "two.txt", 10004),
+       {L"one.txt,20bytes", L"two.txt,10004bytes", kDamaged, L"three.txt,5bytes"}, 10004},
       // The inflater fails part-way: the walk ends there.
-      {L"inflate.zip", badData, {L"one.txt,20bytes", L"two.txt,20004bytes", kDamaged}},
+      {L"inflate.zip", badData, {L"one.txt,20bytes", L"two.txt,20004bytes", kDamaged}, std::string::npos},
       // The second central-directory entry cannot be read.
-      {L"entry.zip", badEntry, {L"one.txt,20bytes", kDamaged}},
+      {L"entry.zip", badEntry, {L"one.txt,20bytes", kDamaged}, std::string::npos},
   };
   for (const Case& c : cases) {
     TempFolder out;
     ASSERT_TRUE(WriteBytes(temp / c.name, c.bytes));
     const Extraction run = ExtractInto(out.path(), temp / c.name);
     EXPECT_EQ(Ended(c.lines), run.lines) << Utf8(c.name);
+    if (c.twoBytes != std::string::npos) {
+      EXPECT_EQ(c.twoBytes, ReadBytes(out / L"out\\two.txt").size()) << Utf8(c.name);
+    }
   }
 }
 
@@ -282,11 +303,91 @@ TEST(ExtractZip, AnUnsupportedMethodEndsTheWalk) {
   }
 }
 
+// The last write time of the file at `path`, in FILETIME ticks; 0 when it cannot be read.
+uint64_t ModifiedTicks(const std::wstring& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+  return (uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+}
+
+std::string Little(uint64_t value, int bytes) {
+  std::string text;
+  for (int i = 0; i < bytes; ++i) text += char(value >> (8 * i));
+  return text;
+}
+
+// An NTFS extra field with the three times, and an extended timestamp with the modification time.
+std::string NtfsField(uint64_t modified) {
+  return Little(0x000A, 2) + Little(32, 2) + Little(0, 4) + Little(1, 2) + Little(24, 2) + Little(modified, 8) +
+         Little(modified + 1, 8) + Little(modified + 2, 8);
+}
+std::string TimestampField(int32_t seconds) { return Little(0x5455, 2) + Little(5, 2) + "\x01" + Little(uint32_t(seconds), 4); }
+
+TEST(ExtractZip, FilesKeepTheirMembersTimes) {
+  constexpr uint64_t kUnixEpoch = 116444736000000000ULL;
+  constexpr uint64_t kSecond = 10000000;
+  // 2019-06-15 13:45:30 as a DOS date and time; the writer's local time.
+  constexpr unsigned long kDos = ((2019 - 1980) << 25) | (6 << 21) | (15 << 16) | (13 << 11) | (45 << 5) | 15;
+  FILETIME dosLocal;
+  FILETIME dosUtc;
+  ASSERT_TRUE(DosDateTimeToFileTime(WORD(kDos >> 16), WORD(kDos), &dosLocal));
+  ASSERT_TRUE(LocalFileTimeToFileTime(&dosLocal, &dosUtc));
+  const uint64_t dos = (uint64_t(dosUtc.dwHighDateTime) << 32) | dosUtc.dwLowDateTime;
+  const uint64_t ntfs = 132000000000000000ULL + 1234567;
+  const int32_t unix = 1700000000;
+  struct Case {
+    const char* name;
+    std::string extra;
+    uint64_t expected;
+  } cases[] = {
+      {"dos.txt", "", dos},
+      {"unix.txt", TimestampField(unix), kUnixEpoch + uint64_t(unix) * kSecond},
+      {"ntfs.txt", NtfsField(ntfs), ntfs},
+      // NTFS times are exact; they win over the extended timestamp, in either order.
+      {"both.txt", TimestampField(unix) + NtfsField(ntfs), ntfs},
+      {"other.txt", Little(0x7075, 2) + Little(3, 2) + "abc" + TimestampField(unix), kUnixEpoch + uint64_t(unix) * kSecond},
+      // A field cut short is passed over for the DOS time.
+      {"cut.txt", Little(0x000A, 2) + Little(40, 2) + Little(0, 4), dos},
+  };
+  std::vector<ZipEntry> entries;
+  for (const Case& c : cases) {
+    ZipEntry entry{c.name, std::string(5000, 'd')};
+    entry.dosDate = kDos;
+    entry.extra = c.extra;
+    entries.push_back(entry);
+  }
+  TempFolder temp;
+  ASSERT_TRUE(MakeZip(temp / L"t.zip", entries));
+  const Extraction run = ExtractInto(temp.path(), temp / L"t.zip");
+  ASSERT_EQ(std::size(cases) + 1, run.lines.size());
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.expected, ModifiedTicks(temp / (L"out\\" + Widen(c.name)))) << c.name;
+  }
+}
+
+TEST(ExtractZip, NamesWindowsForbidsArePassedOver) {
+  TempFolder temp;
+  std::vector<ZipEntry> entries;
+  std::vector<std::wstring> expected;
+  for (const char* name : {"a<b.txt", "a>b.txt", "a\"b.txt", "a|b.txt", "bad?name.txt", "a*b.txt", "dir|x/in.txt",
+                           "tab\tname.txt", "bell\x01.txt", "unit\x1f.txt"}) {
+    entries.push_back({name, "x"});
+    expected.push_back(kOpenFailed + Widen(name));
+  }
+  entries.push_back({"after.txt", "2"});
+  expected.push_back(L"after.txt,1bytes");
+  ASSERT_TRUE(MakeZip(temp / L"c.zip", entries));
+  const Extraction run = ExtractInto(temp.path(), temp / L"c.zip");
+  EXPECT_EQ(Ended(expected), run.lines);
+  EXPECT_EQ((std::vector<std::wstring>{L"after.txt"}), run.tree);
+}
+
 TEST(ExtractZip, AFileThatCannotBeCreatedEndsTheWalk) {
   TempFolder temp;
-  ASSERT_TRUE(MakeZip(temp / L"c.zip", {{"bad?name.txt", "1"}, {"after.txt", "2"}}));
+  // The second member's folder would have to be where the first member is a file.
+  ASSERT_TRUE(MakeZip(temp / L"c.zip", {{"taken", "1"}, {"taken/inside.txt", "2"}, {"after.txt", "3"}}));
   const Extraction run = ExtractInto(temp.path(), temp / L"c.zip");
-  EXPECT_EQ(Ended({L"파일 열기 실패:" + temp.path() + L"\\out\\bad?name.txt"}), run.lines);
+  EXPECT_EQ(Ended({L"taken,1bytes", kOpenFailed + temp.path() + L"\\out\\taken/inside.txt"}), run.lines);
 }
 
 TEST(ExtractZip, AShortWriteIsReported) {
@@ -298,16 +399,14 @@ TEST(ExtractZip, AShortWriteIsReported) {
   EXPECT_EQ(Ended({L"full,100000bytes", kCannotWrite}), host.Lines());
 }
 
-TEST(ExtractZip, StopDuringALargeMemberKeepsWhatWasWritten) {
+TEST(ExtractZip, StopDuringALargeMemberLeavesNoCutFile) {
   TempFolder temp;
   const unsigned long long size = 64ull << 20;
   ASSERT_TRUE(MakeZipOfZeros(temp / L"big.zip", "big.bin", size, {{"after.txt", "later"}}));
   DialogHost host;
   host.ExtractAndStop(temp / L"big.zip", temp / L"out");
-  EXPECT_EQ(Ended({L"big.bin,67108864bytes", L"중지"}), host.Lines());
-  const std::string written = ReadBytes(temp / L"out\\big.bin");
-  EXPECT_GT(written.size(), 0u);
-  EXPECT_LT(written.size(), size);
+  EXPECT_EQ(Ended({L"big.bin,67108864bytes", kStopped}), host.Lines());
+  EXPECT_FALSE(FileExists(temp / L"out\\big.bin"));
   EXPECT_FALSE(FileExists(temp / L"out\\after.txt"));
   EXPECT_EQ(1, StopRequested);
   EXPECT_FALSE(host.IsEnabled(IDC_STOP));

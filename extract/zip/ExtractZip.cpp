@@ -1,12 +1,17 @@
 #include "extract/zip/ExtractZip.h"
 
+#include <io.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 #include "common/MemberPath.h"
 #include "common/Text.h"
 #include "extract/zip/ZipFile.h"
+#include "extract/zip/ZipTime.h"
 #include "run/LogLines.h"
 #include "run/Paths.h"
 #include "run/RunControl.h"
@@ -14,6 +19,8 @@
 namespace {
 
 constexpr int kBlockBytes = 4096;
+// The longest extra field a header can hold.
+constexpr size_t kExtraBytes = 0xFFFF;
 // A pump costs about 50 microseconds under Wine; once per 10 ms keeps the dialog answering
 // without slowing the copy.
 constexpr ULONGLONG kPumpIntervalMs = 10;
@@ -29,6 +36,8 @@ struct Walk {
   unzFile zip;
   const wchar_t* destination;
   ULONGLONG lastPump;
+  // The current member's extra field, read with its header (timestamps come from there).
+  std::vector<unsigned char> extra;
 };
 
 UINT NameCodePage(const unz_file_info64& info) {
@@ -69,15 +78,31 @@ void PumpNowAndThen(Walk& walk) {
   PumpMessages(walk.dialog);
 }
 
-// Copies the open member's data to a new file at `path`, logging its line.
-Next CopyMember(Walk& walk, const wchar_t* name, const wchar_t* path, ZPOS64_T size) {
+// Gives the written file the member's modification time. The data is flushed first, so that
+// closing the file writes nothing more and keeps the time.
+void StampTime(FILE* file, const Walk& walk, const unz_file_info64& info) {
+  FILETIME modified;
+  if (!ZipMemberTime(info.dosDate, walk.extra.data(), std::min<size_t>(info.size_file_extra, walk.extra.size()),
+                     modified)) {
+    return;
+  }
+  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+  if (fflush(file) == 0 && handle != INVALID_HANDLE_VALUE) SetFileTime(handle, nullptr, nullptr, &modified);
+}
+
+// Copies the open member's data to a new file at `path`, logging its line. The reader checks
+// the CRC only when the data is as long as declared, so the length and the CRC of what was
+// written are checked here: a mismatch is damage, and the file is kept.
+Next CopyMember(Walk& walk, const wchar_t* name, const wchar_t* path, const unz_file_info64& info) {
   ScopedFile file(_wfopen(path, L"wb"));
   if (!file) {
     LogLine(walk.list, kOpenFailedLine, path);
     return Next::End;
   }
-  LogMember(walk.list, name, size);
+  LogMember(walk.list, name, info.uncompressed_size);
   char block[kBlockBytes];
+  ZPOS64_T written = 0;
+  uLong crc = crc32(0, Z_NULL, 0);
   for (;;) {
     const int read = unzReadCurrentFile(walk.zip, block, kBlockBytes);
     if (read < 0) {
@@ -89,21 +114,28 @@ Next CopyMember(Walk& walk, const wchar_t* name, const wchar_t* path, ZPOS64_T s
       LogLine(walk.list, kCannotWriteLine);
       return Next::End;
     }
+    written += ZPOS64_T(read);
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(block), uInt(read));
     PumpNowAndThen(walk);
     if (StopRequested) {
+      // A cut member must not stay behind looking whole.
+      file.reset();
+      DeleteFileW(path);
       LogStopped(walk.list);
       return Next::End;
     }
   }
+  StampTime(file.get(), walk, info);
   if (fclose(file.release()) != 0) {
     LogLine(walk.list, kCannotWriteLine);
     return Next::End;
   }
+  if (written != info.uncompressed_size || crc != info.crc) LogLine(walk.list, kDamagedLine);
   return Next::Member;
 }
 
 // Writes the member under `name` unless its path turns out to be a folder.
-Next WriteMember(Walk& walk, const wchar_t* name, ZPOS64_T size) {
+Next WriteMember(Walk& walk, const wchar_t* name, const unz_file_info64& info) {
   wchar_t path[kPathChars];
   if (!JoinOutputPath(walk.destination, name, path)) {
     LogLine(walk.list, kOpenFailedLine, name);
@@ -112,13 +144,14 @@ Next WriteMember(Walk& walk, const wchar_t* name, ZPOS64_T size) {
   // The chain's result says whether the whole path is a folder (a folder entry, or a folder
   // of that name already there).
   if (CreateDirectoryChain(path)) return Next::Member;
-  return CopyMember(walk, name, path, size);
+  return CopyMember(walk, name, path, info);
 }
 
 Next ExtractCurrent(Walk& walk) {
   unz_file_info64 info;
   char stored[kPathChars];
-  if (unzGetCurrentFileInfo64(walk.zip, &info, stored, sizeof stored, nullptr, 0, nullptr, 0) != UNZ_OK) {
+  if (unzGetCurrentFileInfo64(walk.zip, &info, stored, sizeof stored, walk.extra.data(), uLong(walk.extra.size()),
+                              nullptr, 0) != UNZ_OK) {
     LogLine(walk.list, kDamagedLine);
     return Next::End;
   }
@@ -129,8 +162,9 @@ Next ExtractCurrent(Walk& walk) {
     return Next::Member;
   }
   // Without a password an encrypted member cannot be written; a name that would leave the
-  // destination, or that Windows would read as a device or a stream, is never written.
-  if ((info.flag & kEncryptedFlag) || !IsSafeMemberPath(name)) {
+  // destination, that Windows would read as a device or a stream, or that it cannot hold, is
+  // never written.
+  if ((info.flag & kEncryptedFlag) || !IsSafeMemberPath(name) || HasForbiddenCharacter(name)) {
     LogLine(walk.list, kOpenFailedLine, name);
     return Next::Member;
   }
@@ -141,10 +175,8 @@ Next ExtractCurrent(Walk& walk) {
     LogLine(walk.list, kOpenFailedLine, name);
     return Next::End;
   }
-  const Next next = WriteMember(walk, name, info.uncompressed_size);
-  if (unzCloseCurrentFile(walk.zip) == UNZ_CRCERROR) {
-    LogLine(walk.list, kDamagedLine);
-  }
+  const Next next = WriteMember(walk, name, info);
+  unzCloseCurrentFile(walk.zip);
   return next;
 }
 
@@ -157,7 +189,7 @@ int ExtractZip(HWND dialog, HWND list, const wchar_t* archive, const wchar_t* de
     return 0;
   }
   SetBusy(dialog, 1);
-  Walk walk = {dialog, list, zip.get(), destination, 0};
+  Walk walk = {dialog, list, zip.get(), destination, 0, std::vector<unsigned char>(kExtraBytes)};
   int result = unzGoToFirstFile(zip.get());
   while (result == UNZ_OK && ExtractCurrent(walk) == Next::Member) {
     result = unzGoToNextFile(zip.get());
