@@ -73,6 +73,13 @@ int CreateDirectoryChain(const wchar_t* path) {
   return IsDirectory(path);
 }
 
+std::wstring WithoutSurroundingQuotes(const wchar_t* text) {
+  std::wstring path(text);
+  if (!path.empty() && path.back() == L'"') path.pop_back();
+  if (!path.empty() && path.front() == L'"') path.erase(0, 1);
+  return path;
+}
+
 std::wstring DestinationFor(const wchar_t* path) {
   std::wstring destination(path);
   size_t dot = destination.rfind(L'.');

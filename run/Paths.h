@@ -19,6 +19,10 @@ int HasExtension(const wchar_t* path, const wchar_t* extension);
 // over. Returns IsDirectory(path).
 int CreateDirectoryChain(const wchar_t* path);
 
+// `text` without one double quote at its start and one at its end, where they stand: the form
+// in which Explorer's "Copy as path" hands a path over. Windows paths hold no double quotes.
+std::wstring WithoutSurroundingQuotes(const wchar_t* text);
+
 // The destination folder for the archive at `path`: when the path holds a dot, the text before
 // its last dot (and any dots just before that one) plus a backslash; empty when it holds none.
 std::wstring DestinationFor(const wchar_t* path);

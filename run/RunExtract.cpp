@@ -1,5 +1,8 @@
 #include "run/RunExtract.h"
 
+#include <cwchar>
+#include <string>
+
 #include "common/Text.h"
 #include "extract/lzh/ExtractLzh.h"
 #include "extract/rar/ExtractRar.h"
@@ -12,6 +15,8 @@
 namespace {
 
 void ShowMessage(HWND dialog, const wchar_t* text) { MessageBoxW(dialog, text, L"VELK", MB_OK); }
+
+bool IsBlank(const wchar_t* text) { return text[wcsspn(text, L" ")] == 0; }
 
 using Extractor = int (*)(HWND, HWND, const wchar_t*, const wchar_t*, int*);
 
@@ -33,10 +38,12 @@ void RunExtract(HWND dialog) {
   HWND list = GetDlgItem(dialog, IDC_LOG_LIST);
   StopRequested = 0;
 
-  wchar_t archive[kPathChars] = L"";
+  wchar_t field[kPathChars] = L"";
   wchar_t destination[kPathChars] = L"";
-  GetDlgItemTextW(dialog, IDC_ARCHIVE_PATH, archive, kPathChars);
+  GetDlgItemTextW(dialog, IDC_ARCHIVE_PATH, field, kPathChars);
   GetDlgItemTextW(dialog, IDC_DEST_PATH, destination, kPathChars);
+  const std::wstring path = WithoutSurroundingQuotes(field);
+  const wchar_t* archive = path.c_str();
   const LRESULT row = SendMessageW(codePages, CB_GETCURSEL, 0, 0);
   SelectedCodePage = unsigned(SendMessageW(codePages, CB_GETITEMDATA, row, 0));
 
@@ -46,6 +53,12 @@ void RunExtract(HWND dialog) {
   }
   if (!IsExistingFile(archive)) {
     ShowMessage(dialog, L"압축 파일 경로가 바르지 않네..");
+    return;
+  }
+  // An empty destination would put the members in the current folder or at the root of the
+  // current drive, wherever that happens to be.
+  if (IsBlank(destination)) {
+    ShowMessage(dialog, L"압축풀 경로를 먼저 선택해 주삼.");
     return;
   }
   if (!OfferToExtractors(dialog, list, archive, destination)) {

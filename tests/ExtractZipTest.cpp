@@ -143,22 +143,6 @@ TEST(ExtractZip, DestinationsWithAndWithoutTheirBackslash) {
   }
 }
 
-TEST(ExtractZip, AnEmptyDestinationIsTheRootOfTheCurrentDrive) {
-  TempFolder temp;
-  const std::wstring folder = L"velk-empty-destination-" + std::to_wstring(GetCurrentProcessId());
-  ASSERT_TRUE(MakeZip(temp / L"a.zip", {{Utf8(folder) + "/f.txt", "root"}}));
-  wchar_t previous[MAX_PATH];
-  GetCurrentDirectoryW(MAX_PATH, previous);
-  SetCurrentDirectoryW(temp.path().c_str());
-  DialogHost host;
-  host.Extract(temp / L"a.zip", L"");
-  SetCurrentDirectoryW(previous);
-  const std::wstring written = temp.path().substr(0, 2) + L"\\" + folder + L"\\f.txt";
-  EXPECT_EQ("root", ReadBytes(written));
-  DeleteFileW(written.c_str());
-  RemoveDirectoryW((temp.path().substr(0, 2) + L"\\" + folder).c_str());
-}
-
 // Names that would leave the destination or that Windows would not open as a plain file
 // there: each is passed over with its line and the next member is still written.
 TEST(ExtractZip, UnsafeNamesArePassedOver) {

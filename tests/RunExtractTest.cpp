@@ -48,6 +48,36 @@ TEST(RunExtract, InputTestsShowABoxAndLogNothing) {
   EXPECT_FALSE(FolderExists(temp / L"out"));
 }
 
+TEST(RunExtract, ABlankDestinationShowsABoxAndWritesNothing) {
+  TempFolder temp;
+  ASSERT_TRUE(MakeZip(temp / L"a.zip", {{"f.txt", "f"}}));
+  wchar_t previous[MAX_PATH];
+  GetCurrentDirectoryW(MAX_PATH, previous);
+  SetCurrentDirectoryW(temp.path().c_str());
+  for (const wchar_t* destination : {L"", L" ", L"   "}) {
+    DialogHost host;
+    host.Extract(temp / L"a.zip", destination);
+    const std::vector<DialogEvent> events = host.TakeEvents();
+    ASSERT_EQ(1u, events.size());
+    EXPECT_EQ(L"압축풀 경로를 먼저 선택해 주삼.", events[0].text);
+    EXPECT_EQ(L"VELK", events[0].caption);
+    EXPECT_EQ(0u, events[0].style);
+    EXPECT_TRUE(host.Lines().empty());
+  }
+  SetCurrentDirectoryW(previous);
+  EXPECT_EQ((std::vector<std::wstring>{L"a.zip"}), ListTree(temp.path()));
+  EXPECT_FALSE(FileExists(temp.path().substr(0, 3) + L"f.txt"));
+}
+
+TEST(RunExtract, AnArchivePathInQuotesIsReadWithoutThem) {
+  TempFolder temp;
+  ASSERT_TRUE(MakeZip(temp / L"a b.zip", {{"f.txt", "f"}}));
+  DialogHost host;
+  host.Extract(L"\"" + (temp / L"a b.zip") + L"\"", temp / L"out");
+  EXPECT_EQ(Ended({L"f.txt,1bytes"}), host.Lines());
+  EXPECT_EQ("f", ReadBytes(temp / L"out\\f.txt"));
+}
+
 TEST(RunExtract, AFileNoExtractorTakesGetsTheBoxThenTheEnd) {
   TempFolder temp;
   for (const wchar_t* name : {L"notes.zip", L"notes.rar", L"notes.lzh.txt", L"notes"}) {
