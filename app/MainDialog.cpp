@@ -50,11 +50,37 @@ void FillCodePages(HWND combo) {
   SendMessageW(combo, CB_SETCURSEL, 0, 0);
 }
 
+// A run in progress, and the command that asked to close the dialog during it (0 for none).
+bool running = false;
+int closeAfterRun = 0;
+
+void Extract(HWND dialog) {
+  running = true;
+  RunExtract(dialog);
+  running = false;
+  if (closeAfterRun != 0) EndDialog(dialog, closeAfterRun);
+}
+
+// Closing during a run stops the run first, so nothing goes on writing unseen; the dialog ends
+// once the run has returned.
+INT_PTR Close(HWND dialog, int command) {
+  if (running) {
+    StopRequested = 1;
+    closeAfterRun = command;
+    return TRUE;
+  }
+  EndDialog(dialog, command);
+  return TRUE;
+}
+
 INT_PTR OnInitDialog(HWND dialog) {
+  running = false;
+  closeAfterRun = 0;
   SendMessageW(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(LargeIcon));
   SendMessageW(dialog, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(SmallIcon));
   CentreWindow(dialog);
   DragAcceptFiles(dialog, TRUE);
+  InitArchivePath();
   if (*CommandLineArchive != 0) SetArchivePath(dialog, CommandLineArchive);
   InitLogList(GetDlgItem(dialog, IDC_LOG_LIST));
   SetBusy(dialog, 0);
@@ -90,12 +116,14 @@ void BrowseDestination(HWND dialog) {
   if (*chosen != 0) SetDlgItemTextW(dialog, IDC_DEST_PATH, chosen);
 }
 
-INT_PTR OnCommand(HWND dialog, int command) {
+INT_PTR OnCommand(HWND dialog, int command, int notification) {
   switch (command) {
     case IDOK:
     case IDCANCEL:
-      EndDialog(dialog, command);
-      return TRUE;
+      return Close(dialog, command);
+    case IDC_ARCHIVE_PATH:
+      if (notification == EN_CHANGE) OnArchiveEdited(dialog);
+      return FALSE;
     case IDC_OPEN_DEST:
       OpenDestination(dialog);
       return FALSE;
@@ -115,7 +143,7 @@ INT_PTR OnCommand(HWND dialog, int command) {
       BrowseDestination(dialog);
       return FALSE;
     case IDC_EXTRACT:
-      RunExtract(dialog);
+      Extract(dialog);
       return FALSE;
     default:
       return FALSE;
@@ -156,7 +184,10 @@ INT_PTR CALLBACK MainDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     case WM_INITDIALOG:
       return OnInitDialog(dialog);
     case WM_COMMAND:
-      return OnCommand(dialog, LOWORD(wParam));
+      return OnCommand(dialog, LOWORD(wParam), HIWORD(wParam));
+    case WM_CLOSE:
+      // Otherwise the system's handling closes through IDCANCEL, which a run disables.
+      return running ? Close(dialog, IDCANCEL) : FALSE;
     case WM_DROPFILES:
       return OnDropFiles(dialog, reinterpret_cast<HDROP>(wParam));
     default:

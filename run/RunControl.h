@@ -11,7 +11,8 @@ extern unsigned SelectedCodePage;
 
 // Busy (non-zero): the path fields, the pickers, Close and Extract disabled, Stop enabled.
 // Idle (0): the other way round. The other controls are left alone; the log is repainted only
-// now and then while busy (HoldLogPainting).
+// now and then while busy (HoldLogPainting). When a busy dialog becomes idle, the focus goes
+// back to the control that had it, or to Extract when that one cannot take it.
 void SetBusy(HWND dialog, int busy);
 
 // Dispatches the messages waiting in the thread's queue for `window` and its children (every

@@ -308,6 +308,93 @@ TEST(MainDialog, CommandsAndDropsDuringARunAreHandledWhileItKeepsItsPaths) {
   EXPECT_FALSE(host.IsEnabled(IDC_STOP));
 }
 
+TEST(MainDialog, ATypedArchiveTakesTheDestinationAlongUntilTheUserChoosesOne) {
+  struct Step {
+    int field;
+    const wchar_t* text;
+    const wchar_t* destination;  // the destination field afterwards
+  } steps[] = {
+      {IDC_ARCHIVE_PATH, L"C:\\down\\one.zip", L"C:\\down\\one\\"},
+      // A second archive never lands in the first one's folder.
+      {IDC_ARCHIVE_PATH, L"C:\\down\\two.zip", L"C:\\down\\two\\"},
+      // Explorer's "Copy as path" puts the path in quotes.
+      {IDC_ARCHIVE_PATH, L"\"C:\\my files\\three.rar\"", L"C:\\my files\\three\\"},
+      // Without a dot nothing is derived, and the destination still follows afterwards.
+      {IDC_ARCHIVE_PATH, L"C:\\down\\four", L"C:\\my files\\three\\"},
+      {IDC_ARCHIVE_PATH, L"C:\\down\\four.lzh", L"C:\\down\\four\\"},
+      // The user's own destination stays, whatever archive comes next.
+      {IDC_DEST_PATH, L"D:\\mine\\", L"D:\\mine\\"},
+      {IDC_ARCHIVE_PATH, L"C:\\down\\five.zip", L"D:\\mine\\"},
+      // Until it is emptied.
+      {IDC_DEST_PATH, L"", L""},
+      {IDC_ARCHIVE_PATH, L"C:\\down\\six.zip", L"C:\\down\\six\\"},
+  };
+  DialogHost host;
+  for (const Step& step : steps) {
+    host.SetText(step.field, step.text);
+    EXPECT_EQ(step.destination, host.Text(IDC_DEST_PATH)) << Utf8(step.text);
+  }
+  // A path that the dialog itself puts in the field sets the destination as always.
+  PostMessageW(host.dialog(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({L"C:\\down\\seven.zip"})), 0);
+  host.SetText(IDC_DEST_PATH, L"D:\\mine\\");
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+  EXPECT_EQ(L"C:\\down\\seven\\", host.Text(IDC_DEST_PATH));
+}
+
+TEST(MainDialog, ClosingDuringARunStopsItAndEndsTheDialogAfterIt) {
+  TempFolder temp;
+  ASSERT_TRUE(MakeZipOfZeros(temp / L"big.zip", "big.bin", 64ull << 20, {{"after.txt", "later"}}));
+  struct Close {
+    const char* how;
+    UINT message;
+    WPARAM wParam;
+  } closes[] = {
+      {"WM_CLOSE (Alt+F4)", WM_CLOSE, 0},
+      {"the caption's close button", WM_SYSCOMMAND, SC_CLOSE},
+      {"Esc or 종료(&C)", WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED)},
+  };
+  for (const Close& close : closes) {
+    TempFolder out;
+    DialogHost host;
+    ShowWindow(host.dialog(), SW_SHOWNA);
+    host.SetText(IDC_ARCHIVE_PATH, temp / L"big.zip");
+    host.SetText(IDC_DEST_PATH, out.path());
+    PostMessageW(host.dialog(), close.message, close.wParam, 0);
+    host.Extract();
+    EXPECT_EQ(Ended({L"big.bin,67108864bytes", L"중지"}), host.Lines()) << close.how;
+    EXPECT_FALSE(IsWindowVisible(host.dialog())) << close.how;
+    EXPECT_EQ((std::vector<std::wstring>{}), ListTree(out.path())) << close.how;
+  }
+}
+
+TEST(MainDialog, TheFocusComesBackWhenARunEnds) {
+  TempFolder temp;
+  ASSERT_TRUE(MakeZip(temp / L"a.zip", {{"one.txt", "1"}}));
+  struct Case {
+    int before;      // the focused control when Extract is pressed
+    bool clickStop;  // Stop is clicked during the run, which takes the focus
+    int after;
+  } cases[] = {
+      {IDC_EXTRACT, false, IDC_EXTRACT},
+      {IDC_ARCHIVE_PATH, false, IDC_ARCHIVE_PATH},
+      {IDC_DEST_PATH, false, IDC_DEST_PATH},
+      {IDC_CODE_PAGE, false, IDC_CODE_PAGE},
+      {IDC_EXTRACT, true, IDC_EXTRACT},
+  };
+  for (const Case& c : cases) {
+    DialogHost host;
+    ShowWindow(host.dialog(), SW_SHOW);
+    host.SetText(IDC_ARCHIVE_PATH, temp / L"a.zip");
+    host.SetText(IDC_DEST_PATH, temp / L"out");
+    SetFocus(host.item(c.before));
+    // Arrives through the run's pump, while Stop is enabled.
+    if (c.clickStop) PostMessageW(host.dialog(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(host.item(IDC_STOP)), TRUE);
+    host.Extract();
+    EXPECT_EQ(host.item(c.after), GetFocus()) << c.before << (c.clickStop ? " with Stop" : "");
+  }
+}
+
 // The modal dialog, driven from inside its own loop: once it is shown, the focus goes to a
 // control and a key is posted to it, which the dialog manager turns into a command.
 thread_local HWND modalDialog = nullptr;
