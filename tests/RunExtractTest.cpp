@@ -50,7 +50,9 @@ TEST(RunExtract, InputTestsShowABoxAndLogNothing) {
 
 TEST(RunExtract, ABlankDestinationShowsABoxAndWritesNothing) {
   TempFolder temp;
-  ASSERT_TRUE(MakeZip(temp / L"a.zip", {{"f.txt", "f"}}));
+  // Unwritten, it would land in the current folder or at the root of the current drive.
+  const std::wstring name = L"velk-blank-destination-" + std::to_wstring(GetCurrentProcessId()) + L".txt";
+  ASSERT_TRUE(MakeZip(temp / L"a.zip", {{Utf8(name), "f"}}));
   wchar_t previous[MAX_PATH];
   GetCurrentDirectoryW(MAX_PATH, previous);
   SetCurrentDirectoryW(temp.path().c_str());
@@ -66,7 +68,7 @@ TEST(RunExtract, ABlankDestinationShowsABoxAndWritesNothing) {
   }
   SetCurrentDirectoryW(previous);
   EXPECT_EQ((std::vector<std::wstring>{L"a.zip"}), ListTree(temp.path()));
-  EXPECT_FALSE(FileExists(temp.path().substr(0, 3) + L"f.txt"));
+  EXPECT_FALSE(FileExists(temp.path().substr(0, 3) + name));
 }
 
 TEST(RunExtract, AnArchivePathInQuotesIsReadWithoutThem) {
