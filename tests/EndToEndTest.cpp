@@ -6,6 +6,7 @@
 #include "app/resource.h"
 #include "tests/support/RemoteDialog.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ZipMaker.h"
 
 namespace {
 
@@ -173,6 +174,35 @@ TEST(EndToEnd, TwoNamesMakeOneArchivePathThatExtractRefuses) {
   EXPECT_TRUE(velk.Lines().empty());
   velk.PressKey(VK_ESCAPE);
   EXPECT_EQ(0u, velk.ExitCode());
+}
+
+TEST(EndToEnd, HostileMembersAreReportedAndNothingLeavesTheDestination) {
+  TempFolder temp;
+  const std::wstring archive = temp / L"hostile.zip";
+  ASSERT_TRUE(MakeZip(archive, {{"../up.txt", "u"}, {"a|b.txt", "p"}, {"CON.txt", "c"}, {"ok.txt", "fine"}}));
+  VelkProcess velk(L"\"" + archive + L"\"");
+  ASSERT_NE(nullptr, velk.dialog());
+  ASSERT_TRUE(velk.Click(IDC_EXTRACT));
+  EXPECT_EQ((std::vector<std::wstring>{L"파일 열기 실패:../up.txt", L"파일 열기 실패:a|b.txt", L"파일 열기 실패:CON.txt",
+                                       L"ok.txt,4bytes", L"종료"}),
+            velk.Lines());
+  EXPECT_EQ((std::vector<std::wstring>{L"hostile.zip", L"hostile\\", L"hostile\\ok.txt"}), ListTree(temp.path()));
+  velk.PostClick(IDCANCEL);
+  EXPECT_EQ(0u, velk.ExitCode());
+}
+
+TEST(EndToEnd, ClosingDuringARunStopsItAndLeavesNoCutFile) {
+  TempFolder temp;
+  const std::wstring archive = temp / L"big.zip";
+  ASSERT_TRUE(MakeZipOfZeros(archive, "big.bin", 1ull << 30, {{"after.txt", "later"}}));
+  VelkProcess velk(L"\"" + archive + L"\"");
+  ASSERT_NE(nullptr, velk.dialog());
+  velk.PostClick(IDC_EXTRACT);
+  for (int attempt = 0; attempt < 600 && velk.Lines().empty(); ++attempt) Sleep(10);
+  ASSERT_EQ((std::vector<std::wstring>{L"big.bin,1073741824bytes"}), velk.Lines());
+  PostMessageW(velk.dialog(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(0u, velk.ExitCode());
+  EXPECT_EQ((std::vector<std::wstring>{L"big.zip", L"big\\"}), ListTree(temp.path()));
 }
 
 // The modules loaded in `process`, by path.
