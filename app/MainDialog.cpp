@@ -28,6 +28,8 @@ const CodePageRow CodePageTable[] = {
     {L"중국어(간체)", 936},
     {L"중국어(번체)", 950},
     {L"한글(CP949)", 949},
+    // Names that macOS and Linux tools store as UTF-8 without saying so.
+    {L"유니코드(UTF-8)", CP_UTF8},
 };
 
 // Pairs of label and pattern; the literal's own terminator closes the list.

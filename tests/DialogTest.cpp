@@ -120,13 +120,14 @@ TEST(MainDialog, TheCodePageRowsAreInTableOrderAndJapaneseIsSelected) {
   struct Row {
     const wchar_t* label;
     unsigned codePage;
-  } rows[] = {{L"일본어", 932}, {L"중국어(간체)", 936}, {L"중국어(번체)", 950}, {L"한글(CP949)", 949}};
+  } rows[] = {{L"일본어", 932},      {L"중국어(간체)", 936}, {L"중국어(번체)", 950},
+              {L"한글(CP949)", 949}, {L"유니코드(UTF-8)", 65001}};
   DialogHost host;
   HWND combo = host.item(IDC_CODE_PAGE);
   EXPECT_EQ(0, SendMessageW(combo, CB_GETCURSEL, 0, 0));
   EXPECT_EQ(L"일본어", WindowText(combo));
-  ASSERT_EQ(4, SendMessageW(combo, CB_GETCOUNT, 0, 0));
-  for (int i = 0; i < 4; ++i) {
+  ASSERT_EQ(5, SendMessageW(combo, CB_GETCOUNT, 0, 0));
+  for (int i = 0; i < 5; ++i) {
     wchar_t label[64] = L"";
     SendMessageW(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(label));
     EXPECT_EQ(std::wstring(rows[i].label), label) << i;

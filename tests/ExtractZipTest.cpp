@@ -13,7 +13,7 @@
 
 namespace {
 
-enum CodePageRow { k932, k936, k950, k949 };
+enum CodePageRow { k932, k936, k950, k949, kUtf8 };
 
 TEST(ExtractZip, NotAZipIsLeftToTheNextFormat) {
   TempFolder temp;
@@ -194,6 +194,22 @@ TEST(ExtractZip, Utf8FlaggedNamesIgnoreTheChosenCodePage) {
     EXPECT_EQ("u", ReadBytes(out / L"out\\表示.txt")) << row;
     EXPECT_FALSE(FileExists(out / L"out\\表示-raw.txt")) << row;
   }
+}
+
+TEST(ExtractZip, Utf8NamesComeOutComposed) {
+  // 한글.txt as macOS stores it: each syllable as its jamo (NFD), with no UTF-8 flag; and once
+  // more with the flag.
+  const std::wstring decomposed = L"\x1112\x1161\x11AB\x1100\x1173\x11AF";
+  TempFolder temp;
+  ASSERT_TRUE(MakeZip(temp / L"mac.zip", {{Utf8(decomposed + L".txt"), "mac"}, {Utf8(L"폴더/" + decomposed + L"2.txt"), "f", 8, true}}));
+  const Extraction run = ExtractInto(temp.path(), temp / L"mac.zip", kUtf8);
+  EXPECT_EQ(Ended({L"한글.txt,3bytes", L"폴더/한글2.txt,1bytes"}), run.lines);
+  EXPECT_EQ((std::vector<std::wstring>{L"폴더\\", L"폴더\\한글2.txt", L"한글.txt"}), run.tree);
+  // Under a CJK row the unflagged name is read as that page would, the flagged one stays UTF-8.
+  const Extraction korean = ExtractInto(temp.path(), temp / L"mac.zip", k949);
+  ASSERT_EQ(3u, korean.lines.size());
+  EXPECT_NE(L"한글.txt,3bytes", korean.lines[0]);
+  EXPECT_EQ(L"폴더/한글2.txt,1bytes", korean.lines[1]);
 }
 
 TEST(ExtractZip, EncryptedMembersAreNotWrittenAndTheWalkGoesOn) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Decode.h"
 #include "common/MemberPath.h"
 #include "common/Text.h"
 #include "extract/zip/ZipFile.h"
@@ -52,13 +53,8 @@ std::wstring ReadableName(unzFile zip, const unz_file_info64& info) {
       unzGetCurrentFileInfo64(zip, nullptr, &stored[0], uLong(stored.size()), nullptr, 0, nullptr, 0) != UNZ_OK) {
     return L"?";
   }
-  const UINT codePage = NameCodePage(info);
-  const int length = MultiByteToWideChar(codePage, 0, stored.data(), int(stored.size()), nullptr, 0);
-  std::wstring name(size_t(length), L'\0');
-  if (length > 0 && MultiByteToWideChar(codePage, 0, stored.data(), int(stored.size()), &name[0], length) == length) {
-    return name;
-  }
-  name.clear();
+  std::wstring name = DecodeStoredName(stored.data(), stored.size(), NameCodePage(info));
+  if (!name.empty() || stored.empty()) return name;
   for (unsigned char c : stored) name += (c >= 0x20 && c < 0x7F) ? wchar_t(c) : L'?';
   return name;
 }
@@ -155,12 +151,14 @@ Next ExtractCurrent(Walk& walk) {
     LogLine(walk.list, kDamagedLine);
     return Next::End;
   }
-  wchar_t name[kPathChars];
-  if (info.size_filename >= sizeof stored ||
-      MultiByteToWideChar(NameCodePage(info), 0, stored, -1, name, kPathChars) == 0) {
+  const std::wstring decoded = info.size_filename < sizeof stored
+                                   ? DecodeStoredName(stored, info.size_filename, NameCodePage(info))
+                                   : std::wstring();
+  if (decoded.empty() || decoded.size() >= size_t(kPathChars)) {
     LogLine(walk.list, kOpenFailedLine, ReadableName(walk.zip, info).c_str());
     return Next::Member;
   }
+  const wchar_t* name = decoded.c_str();
   // Without a password an encrypted member cannot be written; a name that would leave the
   // destination, that Windows would read as a device or a stream, or that it cannot hold, is
   // never written.
