@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "run/Log.h"
+#include "run/Progress.h"
 
 // The texts of the progress log, written once for every extractor. Those with "%s" or "%d"
 // are formats for LogLine, with the archive's text only ever as an argument.
@@ -31,5 +32,15 @@ inline void LogMember(HWND list, const wchar_t* name, unsigned long long size) {
 // An LZH member that was written: "name(SIZEbytes)".
 inline void LogLzhMember(HWND list, const wchar_t* name, unsigned size) { LogLine(list, L"%s(%ubytes)", name, size); }
 
+// An error line of the current member (one of the texts above), counted for the progress text.
+template <typename... Arguments>
+void LogError(HWND list, const wchar_t* format, Arguments... arguments) {
+  ProgressError();
+  LogLine(list, format, arguments...);
+}
+
 // The run was stopped by the user.
-inline void LogStopped(HWND list) { LogLine(list, kStoppedLine); }
+inline void LogStopped(HWND list) {
+  ProgressStopped();
+  LogLine(list, kStoppedLine);
+}

@@ -10,6 +10,7 @@
 #include "run/Controls.h"
 #include "run/LogLines.h"
 #include "run/Paths.h"
+#include "run/Progress.h"
 #include "run/RunControl.h"
 
 namespace {
@@ -37,6 +38,7 @@ void RunExtract(HWND dialog) {
   HWND codePages = GetDlgItem(dialog, IDC_CODE_PAGE);
   HWND list = GetDlgItem(dialog, IDC_LOG_LIST);
   StopRequested = 0;
+  ClearProgress(dialog);
 
   wchar_t field[kPathChars] = L"";
   wchar_t destination[kPathChars] = L"";
@@ -64,5 +66,6 @@ void RunExtract(HWND dialog) {
   if (!OfferToExtractors(dialog, list, archive, destination)) {
     ShowMessage(dialog, L"풀 수 있는 압축 파일이 아니거나 파일이 손상됐어.");
   }
+  FinishProgress();
   LogLine(list, kFinishedLine);
 }

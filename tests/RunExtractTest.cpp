@@ -115,6 +115,25 @@ TEST(RunExtract, RunsAppendBelowEachOtherAndBusyLastsWhileTheExtractorWorks) {
   EXPECT_FALSE(host.IsEnabled(IDC_STOP));
 }
 
+TEST(RunExtract, TheProgressTextSumsUpEachRunAndTheNextRunClearsIt) {
+  TempFolder temp;
+  ASSERT_TRUE(MakeZip(temp / L"good.zip", {{"a.txt", std::string(300, 'a')}, {"dir/", ""}, {"b.txt", std::string(100, 'b')}}));
+  ASSERT_TRUE(MakeZip(temp / L"errors.zip", {{"../up.txt", "u"}, {"ok.txt", "ok"}, {"a|b.txt", "p"}}));
+  ASSERT_TRUE(MakeZipOfZeros(temp / L"big.zip", "big.bin", 64ull << 20, {{"after.txt", "later"}}));
+  DialogHost host;
+  host.Extract(temp / L"good.zip", temp / L"out");
+  EXPECT_EQ(L"3 / 3 (100%)", host.Text(IDC_PROGRESS_TEXT));
+  host.Extract(temp / L"errors.zip", temp / L"out");
+  EXPECT_EQ(L"3 / 3 (100%), 에러 2", host.Text(IDC_PROGRESS_TEXT));
+  host.ExtractAndStop(temp / L"big.zip", temp / L"out");
+  const std::wstring stopped = host.Text(IDC_PROGRESS_TEXT);
+  EXPECT_EQ(L"1 / 2 (", stopped.substr(0, 7));
+  EXPECT_EQ(L"%), 중지", stopped.substr(stopped.size() - 6));
+  EXPECT_NE(L"1 / 2 (100%), 중지", stopped);
+  host.Extract(L"", L"");
+  EXPECT_EQ(L"", host.Text(IDC_PROGRESS_TEXT));
+}
+
 TEST(SetBusy, EnablesAndDisablesByTheTable) {
   DialogHost host;
   const int idleOnly[] = {IDC_ARCHIVE_PATH, IDC_DEST_PATH, IDC_BROWSE_ARCHIVE, IDC_BROWSE_DEST, IDCANCEL, IDC_EXTRACT};

@@ -92,7 +92,7 @@ void StampTime(FILE* file, const Walk& walk, const unz_file_info64& info) {
 Next CopyMember(Walk& walk, const wchar_t* name, const wchar_t* path, const unz_file_info64& info) {
   ScopedFile file(_wfopen(path, L"wb"));
   if (!file) {
-    LogLine(walk.list, kOpenFailedLine, path);
+    LogError(walk.list, kOpenFailedLine, path);
     return Next::End;
   }
   LogMember(walk.list, name, info.uncompressed_size);
@@ -102,16 +102,17 @@ Next CopyMember(Walk& walk, const wchar_t* name, const wchar_t* path, const unz_
   for (;;) {
     const int read = unzReadCurrentFile(walk.zip, block, kBlockBytes);
     if (read < 0) {
-      LogLine(walk.list, kDamagedLine);
+      LogError(walk.list, kDamagedLine);
       return Next::End;
     }
     if (read == 0) break;
     if (fwrite(block, 1, size_t(read), file.get()) != size_t(read)) {
-      LogLine(walk.list, kCannotWriteLine);
+      LogError(walk.list, kCannotWriteLine);
       return Next::End;
     }
     written += ZPOS64_T(read);
     crc = crc32(crc, reinterpret_cast<const Bytef*>(block), uInt(read));
+    ProgressBytes(uLong(read));
     PumpNowAndThen(walk);
     if (StopRequested) {
       // A cut member must not stay behind looking whole.
@@ -123,10 +124,10 @@ Next CopyMember(Walk& walk, const wchar_t* name, const wchar_t* path, const unz_
   }
   StampTime(file.get(), walk, info);
   if (fclose(file.release()) != 0) {
-    LogLine(walk.list, kCannotWriteLine);
+    LogError(walk.list, kCannotWriteLine);
     return Next::End;
   }
-  if (written != info.uncompressed_size || crc != info.crc) LogLine(walk.list, kDamagedLine);
+  if (written != info.uncompressed_size || crc != info.crc) LogError(walk.list, kDamagedLine);
   return Next::Member;
 }
 
@@ -134,7 +135,7 @@ Next CopyMember(Walk& walk, const wchar_t* name, const wchar_t* path, const unz_
 Next WriteMember(Walk& walk, const wchar_t* name, const unz_file_info64& info) {
   wchar_t path[kPathChars];
   if (!JoinOutputPath(walk.destination, name, path)) {
-    LogLine(walk.list, kOpenFailedLine, name);
+    LogError(walk.list, kOpenFailedLine, name);
     return Next::Member;
   }
   // The chain's result says whether the whole path is a folder (a folder entry, or a folder
@@ -148,14 +149,15 @@ Next ExtractCurrent(Walk& walk) {
   char stored[kPathChars];
   if (unzGetCurrentFileInfo64(walk.zip, &info, stored, sizeof stored, walk.extra.data(), uLong(walk.extra.size()),
                               nullptr, 0) != UNZ_OK) {
-    LogLine(walk.list, kDamagedLine);
+    LogError(walk.list, kDamagedLine);
     return Next::End;
   }
+  ProgressMember(info.uncompressed_size);
   const std::wstring decoded = info.size_filename < sizeof stored
                                    ? DecodeStoredName(stored, info.size_filename, NameCodePage(info))
                                    : std::wstring();
   if (decoded.empty() || decoded.size() >= size_t(kPathChars)) {
-    LogLine(walk.list, kOpenFailedLine, ReadableName(walk.zip, info).c_str());
+    LogError(walk.list, kOpenFailedLine, ReadableName(walk.zip, info).c_str());
     return Next::Member;
   }
   const wchar_t* name = decoded.c_str();
@@ -163,19 +165,33 @@ Next ExtractCurrent(Walk& walk) {
   // destination, that Windows would read as a device or a stream, or that it cannot hold, is
   // never written.
   if ((info.flag & kEncryptedFlag) || !IsSafeMemberPath(name) || HasForbiddenCharacter(name)) {
-    LogLine(walk.list, kOpenFailedLine, name);
+    LogError(walk.list, kOpenFailedLine, name);
     return Next::Member;
   }
   // The reader hands out any other method's data raw, which would be written as if it were
   // the file's contents.
   const bool supported = info.compression_method == 0 || info.compression_method == Z_DEFLATED;
   if (!supported || unzOpenCurrentFile(walk.zip) != UNZ_OK) {
-    LogLine(walk.list, kOpenFailedLine, name);
+    LogError(walk.list, kOpenFailedLine, name);
     return Next::End;
   }
   const Next next = WriteMember(walk, name, info);
   unzCloseCurrentFile(walk.zip);
   return next;
+}
+
+// Starts the progress text with the central directory's totals. Walking the directory once
+// more costs little next to writing the members.
+void StartZipProgress(HWND dialog, unzFile zip) {
+  unz_global_info64 global;
+  if (unzGetGlobalInfo64(zip, &global) != UNZ_OK) global.number_entry = 0;
+  unsigned long long bytes = 0;
+  unz_file_info64 info;
+  for (int result = unzGoToFirstFile(zip); result == UNZ_OK; result = unzGoToNextFile(zip)) {
+    if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) break;
+    bytes += info.uncompressed_size;
+  }
+  StartProgress(dialog, unsigned(global.number_entry), bytes);
 }
 
 }  // namespace
@@ -187,12 +203,13 @@ int ExtractZip(HWND dialog, HWND list, const wchar_t* archive, const wchar_t* de
     return 0;
   }
   SetBusy(dialog, 1);
+  StartZipProgress(dialog, zip.get());
   Walk walk = {dialog, list, zip.get(), destination, 0, std::vector<unsigned char>(kExtraBytes)};
   int result = unzGoToFirstFile(zip.get());
   while (result == UNZ_OK && ExtractCurrent(walk) == Next::Member) {
     result = unzGoToNextFile(zip.get());
   }
-  if (result != UNZ_OK && result != UNZ_END_OF_LIST_OF_FILE) LogLine(list, kDamagedLine);
+  if (result != UNZ_OK && result != UNZ_END_OF_LIST_OF_FILE) LogError(list, kDamagedLine);
   SetBusy(dialog, 0);
   return 1;
 }
