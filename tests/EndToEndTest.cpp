@@ -136,6 +136,7 @@ TEST(EndToEnd, TheCommandLineFillsTheFieldsAndEscEndsWithExitCodeZero) {
 }
 
 TEST(EndToEnd, ExtractsARealArchiveNamedOnTheCommandLine) {
+  SKIP_WITHOUT_FIXTURES();
   TempFolder temp;
   ASSERT_TRUE(CreateDirectoryW((temp / L"일본 자료").c_str(), nullptr));
   const std::wstring archive = temp / L"일본 자료\\filename_cp932.zip";
@@ -163,6 +164,7 @@ TEST(EndToEnd, ExtractsARealArchiveNamedOnTheCommandLine) {
 }
 
 TEST(EndToEnd, TwoNamesMakeOneArchivePathThatExtractRefuses) {
+  SKIP_WITHOUT_FIXTURES();
   TempFolder temp;
   const std::wstring first = temp / L"first.zip";
   ASSERT_TRUE(CopyFileW(Fixture(L"zip/libarchive/test_read_format_zip_filename_cp932.zip").c_str(), first.c_str(), TRUE));

@@ -88,6 +88,7 @@ TEST(ExtractLzh, TheWrongCodePageGivesOtherNames) {
 }
 
 TEST(ExtractLzh, RealArchivesFromOtherTools) {
+  SKIP_WITHOUT_FIXTURES();
   struct Case {
     const wchar_t* archive;
     std::vector<std::wstring> lines;
@@ -167,6 +168,7 @@ TEST(ExtractLzh, AFileTheLibraryCannotOpen) {
 }
 
 TEST(ExtractLzh, FailedMembersGetTheLibrarysCode) {
+  SKIP_WITHOUT_FIXTURES();
   TempFolder temp;
   const Extraction run = ExtractInto(temp.path(), Fixture(L"lzh/lhasa/archives/regression/truncated.lzh"));
   ASSERT_EQ(2u, run.lines.size());

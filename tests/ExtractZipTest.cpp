@@ -67,6 +67,7 @@ TEST(ExtractZip, NamesAreDecodedFromTheChosenCodePage) {
 }
 
 TEST(ExtractZip, RealArchivesFromOtherTools) {
+  SKIP_WITHOUT_FIXTURES();
   struct Case {
     const wchar_t* archive;
     int row;

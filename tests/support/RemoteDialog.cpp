@@ -25,7 +25,7 @@ BOOL CALLBACK MatchDialog(HWND window, LPARAM data) {
   auto* search = reinterpret_cast<Search*>(data);
   DWORD process = 0;
   GetWindowThreadProcessId(window, &process);
-  if (search->processId != 0 && process != search->processId) return TRUE;
+  if (process != search->processId) return TRUE;
   const bool wanted = search->mainDialog == nullptr ? IsShownDialog(window, L"" VELK_CAPTION)
                                                     : window != search->mainDialog && IsShownDialog(window, nullptr);
   if (!wanted) return TRUE;

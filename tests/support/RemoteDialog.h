@@ -7,7 +7,7 @@
 
 // VELK's windows in another process, found and read from outside through window messages.
 
-// The main dialog of process `processId` (any process when 0) once it is shown, else null.
+// The main dialog of process `processId` once it is shown, else null.
 HWND FindVelkDialog(DWORD processId);
 
 // A shown dialog of process `processId` other than its main dialog (a message box, for
