@@ -146,4 +146,17 @@ int WINAPI UnlhaW(HWND window, const wchar_t* command, wchar_t* output, DWORD ou
 
 #ifdef __cplusplus
 }
+
+// For a caller that loads the library at run time: sets `slot` to the entry point that `module`
+// exports under the name of the declaration `entry`, typed as declared, so that the slot, its
+// type and the name cannot disagree; true when the library has it, else the slot is null.
+#define UNLHA_RESOLVE(module, entry, slot) UnlhaResolve<decltype(&entry)>(module, #entry, slot)
+
+template <typename Entry>
+inline bool UnlhaResolve(HMODULE module, const char* name, Entry& slot) {
+  // GetProcAddress gives every entry point one type; a plain function type in between keeps the
+  // compiler from warning about the cast to the declared one.
+  slot = reinterpret_cast<Entry>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+  return slot != nullptr;
+}
 #endif

@@ -12,28 +12,17 @@ std::wstring ProgramFolder() {
   return folder.substr(0, folder.rfind(L'\\'));
 }
 
-namespace {
-
-// GetProcAddress gives every entry point one type; a plain function type in between keeps
-// the compiler from warning about the cast to the real one.
-template <typename Entry>
-void Resolve(HMODULE module, Entry& entry, const char* name) {
-  entry = reinterpret_cast<Entry>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-}
-
-}  // namespace
-
 Library::Library(const std::wstring& path) : module(LoadLibraryW(path.c_str())) {
   if (module == nullptr) return;
-  Resolve(module, open, "UnlhaOpenArchiveW");
-  Resolve(module, close, "UnlhaCloseArchive");
-  Resolve(module, findFirst, "UnlhaFindFirstW");
-  Resolve(module, findNext, "UnlhaFindNextW");
-  Resolve(module, findFirstA, "UnlhaFindFirstA");
-  Resolve(module, findNextA, "UnlhaFindNextA");
-  Resolve(module, extractMem, "UnlhaExtractMemW");
-  Resolve(module, setCodePage, "UnlhaSetCP");
-  Resolve(module, command, "UnlhaW");
+  UNLHA_RESOLVE(module, UnlhaOpenArchiveW, open);
+  UNLHA_RESOLVE(module, UnlhaCloseArchive, close);
+  UNLHA_RESOLVE(module, UnlhaFindFirstW, findFirst);
+  UNLHA_RESOLVE(module, UnlhaFindNextW, findNext);
+  UNLHA_RESOLVE(module, UnlhaFindFirstA, findFirstA);
+  UNLHA_RESOLVE(module, UnlhaFindNextA, findNextA);
+  UNLHA_RESOLVE(module, UnlhaExtractMemW, extractMem);
+  UNLHA_RESOLVE(module, UnlhaSetCP, setCodePage);
+  UNLHA_RESOLVE(module, UnlhaW, command);
 }
 
 Library::~Library() {
