@@ -62,6 +62,7 @@ struct Extensions {
   std::optional<std::string> folderName;         // 0x02
   std::optional<std::wstring> utf16FileName;     // 0x44
   std::optional<std::wstring> utf16FolderName;   // 0x45
+  std::optional<UINT> codePage;                  // 0x46
   std::optional<size_t> crcAt;                   // 0x00: where its CRC lies in the header
   std::optional<uint16_t> unixMode;              // 0x50
   std::optional<uint64_t> packedSize, size;      // 0x42
@@ -104,6 +105,9 @@ void ReadExtension(uint8_t type, const uint8_t* data, size_t length, size_t at, 
       break;
     case 0x45:
       ext.utf16FolderName = Utf16Text(data, length);
+      break;
+    case 0x46:
+      if (length >= 4) ext.codePage = U32(data);
       break;
     case 0x50:
       if (length >= 2) ext.unixMode = U16(data);
@@ -255,6 +259,19 @@ std::wstring AsFolder(std::wstring name) {
   return name;
 }
 
+// The bytes of the folder's and the file's names that MemberName decodes with a code page (not
+// those that a UTF-16 name replaces), joined as the decoded names are.
+std::string StoredName(const Extensions& ext, const std::string& baseName) {
+  std::string name;
+  if (ext.folderName && !ext.utf16FolderName) {
+    name = *ext.folderName;
+    std::replace(name.begin(), name.end(), kPieceSeparator, '/');
+    if (!name.empty() && name.back() != '/') name += '/';
+  }
+  if (!ext.utf16FileName) name += ext.fileName ? *ext.fileName : baseName;
+  return name;
+}
+
 std::wstring MemberName(const Extensions& ext, const std::string& baseName, UINT codePage) {
   std::wstring folder;
   if (ext.utf16FolderName) {
@@ -268,9 +285,18 @@ std::wstring MemberName(const Extensions& ext, const std::string& baseName, UINT
   } else {
     name += DecodeName(ext.fileName ? *ext.fileName : baseName, codePage);
   }
-  // Some archivers put a comment after a zero byte in the name.
-  name.resize(wcslen(name.c_str()));
   return name;
+}
+
+void SetName(const Extensions& ext, const std::string& baseName, UINT codePage, Member& member) {
+  member.name = MemberName(ext, baseName, codePage);
+  member.storedName = StoredName(ext, baseName);
+  // Some archivers put a comment after a zero byte in the name.
+  member.name.resize(wcslen(member.name.c_str()));
+  member.storedName.resize(strlen(member.storedName.c_str()));
+  member.statedCodePage = ext.codePage ? *ext.codePage : 0;
+  const bool allUtf16 = member.storedName.empty() && (ext.utf16FolderName || ext.utf16FileName);
+  member.nameEncodingKnown = allUtf16 || member.statedCodePage != 0;
 }
 
 // A Unix link mode marks a symbolic link, stored as "name|target" (whatever the method), and
@@ -330,7 +356,7 @@ HeaderStatus ReadMember(ArchiveFile& file, uint64_t offset, UINT codePage, Membe
   } else if (ext.unixTime != 0) {
     member.modified = ext.unixTime;
   }
-  member.name = MemberName(ext, baseName, codePage);
+  SetName(ext, baseName, codePage, member);
   SetKind(ext, member);
   return HeaderStatus::kMember;
 }

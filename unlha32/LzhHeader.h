@@ -27,6 +27,19 @@ struct Member {
   UnlhaMemberKind kind = UNLHA_KIND_FILE;
   // Folders joined by '/' (or by '\' where the archive stored it so); a folder ends in '/'.
   std::wstring name;
+  // The bytes of the name that were decoded with a code page, as stored: the folder of extended
+  // header 0x02 (its separator byte 0xFF turned into '/') and the file name, joined by '/'; a
+  // part that the header gives in UTF-16 (0x44, 0x45) is left out. A level 0 or 1 name keeps
+  // the separators it was stored with ('\' or '/'; a 0x5C may as well be a trail byte), and a
+  // symbolic link's keeps its "|target". Nothing after a zero byte.
+  std::string storedName;
+  // True when the header itself says how its name is encoded: it gives every part of it in
+  // UTF-16 (0x44, 0x45), or it names the code page it was written in (statedCodePage). The
+  // stored bytes then tell nothing more about which code page to choose.
+  bool nameEncodingKnown = false;
+  // The code page that extended header 0x46 names (LHMelt and others write their system's);
+  // 0 when there is none. Names are still decoded with the chosen code page.
+  UINT statedCodePage = 0;
 
   uint64_t nextHeader() const { return dataOffset + packedSize; }
 };

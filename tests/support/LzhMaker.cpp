@@ -44,10 +44,14 @@ std::string Level2Header(const LzhMember& member) {
   fields += char(2);
   PutLittle(fields, Crc16(member.data), 2);
   fields += 'M';
-  std::string name(1, char(0x01));
-  name += member.name;
-  PutLittle(fields, uint32_t(name.size() + 2), 2);
-  std::string header = fields + name;
+  std::vector<std::string> extensions = {char(0x01) + member.name};
+  extensions.insert(extensions.end(), member.extensions.begin(), member.extensions.end());
+  // Each extended header's size counts its type, its data and the next one's size field.
+  std::string header = fields;
+  for (const std::string& extension : extensions) {
+    PutLittle(header, uint32_t(extension.size() + 2), 2);
+    header += extension;
+  }
   PutLittle(header, 0, 2);
   std::string sized;
   PutLittle(sized, uint32_t(header.size() + 2), 2);
@@ -59,7 +63,7 @@ std::string Level2Header(const LzhMember& member) {
 std::string MakeLzh(const std::vector<LzhMember>& members) {
   std::string archive;
   for (const LzhMember& member : members) {
-    archive += member.name.size() > 255 ? Level2Header(member) : Level0Header(member);
+    archive += member.name.size() > 255 || !member.extensions.empty() ? Level2Header(member) : Level0Header(member);
     archive += member.data;
   }
   archive += '\0';

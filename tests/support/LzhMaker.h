@@ -4,10 +4,12 @@
 #include <vector>
 
 // One stored (-lh0-) member, with a level-0 header (a level-2 one for a name longer than 255
-// bytes); the name is stored byte for byte.
+// bytes or with extended headers); the name is stored byte for byte.
 struct LzhMember {
   std::string name;
   std::string data;
+  // Extended headers after the name's, each its type byte and its data.
+  std::vector<std::string> extensions = {};
 };
 
 // The bytes of an LZH archive of stored members, ended by the archive's zero byte.
