@@ -51,8 +51,9 @@ int CommandArchive::Prepare(const std::wstring& path, UINT codePage) {
 
 int CommandArchive::Index(ArchiveFile& file, UINT codePage) {
   byName_.clear();
-  uint64_t offset = 0;
-  if (!FindFirstMember(file, codePage, offset)) return UNLHA_ERROR_NOT_LZH;
+  FirstMember first;
+  if (!FindFirstMember(file, codePage, first)) return UNLHA_ERROR_NOT_LZH;
+  uint64_t offset = first.offset;
   Member member;
   while (ReadMember(file, offset, codePage, member) == HeaderStatus::kMember) {
     offset = member.nextHeader();

@@ -20,7 +20,7 @@
 struct UnlhaArchive {
   unlha32::ArchiveFile file;
   UINT codePage = CP_ACP;
-  uint64_t first = 0;
+  unlha32::FirstMember first;
   uint64_t next = 0;
   std::wstring pattern;
   // UNLHA_OK while the listing goes on; then what every later find call returns.
@@ -65,7 +65,7 @@ int FindNext(UnlhaArchive& archive, LzhEntryInfo& info) {
     Member member;
     switch (ReadMember(archive.file, archive.next, archive.codePage, member)) {
       case HeaderStatus::kEnd:
-        archive.finished = UNLHA_NO_MORE_MEMBERS;
+        archive.finished = archive.first.afterDamage ? UNLHA_ERROR_DAMAGED_HEADER : UNLHA_NO_MORE_MEMBERS;
         break;
       case HeaderStatus::kDamaged:
         archive.finished = UNLHA_ERROR_DAMAGED_HEADER;
@@ -124,7 +124,7 @@ UnlhaHandle WINAPI UnlhaOpenArchiveW(HWND, const wchar_t* path, DWORD) {
   if (!archive->file.Open(path) || !FindFirstMember(archive->file, archive->codePage, archive->first)) {
     return nullptr;
   }
-  archive->next = archive->first;
+  archive->next = archive->first.offset;
   std::lock_guard<std::mutex> guard(openArchivesLock);
   openArchives.insert(archive.get());
   return archive.release();
@@ -142,7 +142,7 @@ int WINAPI UnlhaFindFirstW(UnlhaHandle archive, const wchar_t* pattern, LzhEntry
   if (!IsOpen(archive)) return UNLHA_ERROR_BAD_HANDLE;
   if (info == nullptr) return UNLHA_ERROR_BAD_ARGUMENT;
   archive->pattern = pattern != nullptr ? pattern : L"";
-  archive->next = archive->first;
+  archive->next = archive->first.offset;
   archive->finished = UNLHA_OK;
   return FindNext(*archive, *info);
 }

@@ -198,21 +198,30 @@ bool ParseLevel01(RawHeader& raw, Member& member, Extensions& ext, std::string& 
   return WalkExtensions(raw.bytes, chain, 2, ext);
 }
 
+// The header's length as its own size field gives it, from its first 28 bytes (24 but for
+// level 3): the base header of levels 0 and 1, whose extended headers count in the packed size,
+// and the whole header of levels 2 and 3.
+size_t DeclaredHeaderLength(const uint8_t* b) {
+  switch (b[20]) {
+    case 0:
+    case 1:
+      return size_t(b[0]) + 2;
+    case 2:
+      // LHA for OS-9/68k leaves its own size field out of the header size.
+      return U16(b) + (b[23] == 'K' ? 2 : 0);
+    default:
+      return U32(b + 24);
+  }
+}
+
 // Levels 2 and 3: the whole header's size up front, names only in extended headers.
 bool ParseLevel23(RawHeader& raw, Member& member, Extensions& ext) {
   const bool level3 = raw.bytes[20] == 3;
   const size_t baseSize = level3 ? 32 : 26;
   if (!raw.ExtendTo(baseSize)) return false;
   member.osType = raw.bytes[23];
-  size_t total;
-  if (level3) {
-    if (U16(raw.bytes.data()) != 4) return false;
-    total = U32(&raw.bytes[24]);
-  } else {
-    total = U16(raw.bytes.data());
-    // LHA for OS-9/68k leaves its own size field out of the header size.
-    if (member.osType == 'K') total += 2;
-  }
+  if (level3 && U16(raw.bytes.data()) != 4) return false;
+  const size_t total = DeclaredHeaderLength(raw.bytes.data());
   if (total < baseSize || !raw.ExtendTo(total)) return false;
   const uint8_t* b = raw.bytes.data();
   member.crc = U16(b + 21);
@@ -361,17 +370,30 @@ HeaderStatus ReadMember(ArchiveFile& file, uint64_t offset, UINT codePage, Membe
   return HeaderStatus::kMember;
 }
 
-bool FindFirstMember(ArchiveFile& file, UINT codePage, uint64_t& offset) {
-  std::vector<uint8_t> lead(kLeadInSize + 7);
+bool FindFirstMember(ArchiveFile& file, UINT codePage, FirstMember& first) {
+  std::vector<uint8_t> lead(kLeadInSize + 28);
   const size_t have = file.ReadAt(0, lead.data(), lead.size());
   Member member;
+  // A stub's code and tables may hold method ids whose "headers" fail too; a damaged header of
+  // the archive is told from them by where it lies, at the start of the file or just before the
+  // first member, as its own sizes say.
+  bool damagedAtStart = false;
+  std::vector<uint64_t> damagedEnds;
   int tried = 0;
   for (size_t at = 0; at < kLeadInSize && at + 7 <= have && tried < kMaxCandidates; ++at) {
     if (!LooksLikeMethod(&lead[at + 2])) continue;
     ++tried;
-    if (ReadMember(file, at, codePage, member) == HeaderStatus::kMember) {
-      offset = at;
+    const HeaderStatus status = ReadMember(file, at, codePage, member);
+    if (status == HeaderStatus::kMember) {
+      first.offset = at;
+      first.afterDamage = damagedAtStart || std::count(damagedEnds.begin(), damagedEnds.end(), at) > 0;
       return true;
+    }
+    if (status != HeaderStatus::kDamaged) continue;
+    if (at == 0) {
+      damagedAtStart = true;
+    } else if (at + 28 <= have) {
+      damagedEnds.push_back(at + DeclaredHeaderLength(&lead[at]) + U32(&lead[at + 7]));
     }
   }
   return false;

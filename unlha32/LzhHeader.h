@@ -55,8 +55,18 @@ enum class HeaderStatus { kMember, kEnd, kDamaged };
 // short, fails its checksum or CRC, or is malformed. Every read is bounded by the file.
 HeaderStatus ReadMember(ArchiveFile& file, uint64_t offset, UINT codePage, Member& member);
 
+// Where the search for the first member header ended.
+struct FirstMember {
+  uint64_t offset = 0;
+  // The search stepped over a damaged member header to get there: one that failed its checks
+  // at the very start of the file, or one that its own sizes make end where the first member
+  // starts. Method ids in a stub's code or tables are not taken for damage.
+  bool afterDamage = false;
+};
+
 // Finds the first member header within the file's first 64 KiB (after a self-extractor stub
-// or other leading data). False when there is none: the file is not an LZH archive.
-bool FindFirstMember(ArchiveFile& file, UINT codePage, uint64_t& offset);
+// or other leading data, or after a damaged header). False when there is none: the file is
+// not an LZH archive.
+bool FindFirstMember(ArchiveFile& file, UINT codePage, FirstMember& first);
 
 }  // namespace unlha32

@@ -12,6 +12,7 @@ namespace {
 
 constexpr int kCommandChars = 1024;
 constexpr DWORD kOutputChars = 4096;
+const wchar_t kDamaged[] = L" 에러 : 파일이 손상됨";
 
 // The library's command for one member; false when the member cannot be named in one: a
 // double quote would end the quoted name early, and a longer command would be cut.
@@ -32,11 +33,14 @@ int ExtractLzh(HWND dialog, HWND list, const wchar_t* archive, const wchar_t* de
   SetBusy(dialog, 1);
   CreateDirectoryChain(destination);
   const std::vector<LzhEntryInfo> members = Lzh.Entries();
+  const bool damaged = Lzh.ListingDamaged();
+  bool stopped = false;
   std::vector<wchar_t> output(kOutputChars);
   for (const LzhEntryInfo& member : members) {
     PumpMessages(dialog);
     if (StopRequested) {
       LogLine(list, L"중지");
+      stopped = true;
       break;
     }
     wchar_t command[kCommandChars];
@@ -51,6 +55,8 @@ int ExtractLzh(HWND dialog, HWND list, const wchar_t* archive, const wchar_t* de
       LogLine(list, L"%s(%ubytes)", member.name, unsigned(member.size));
     }
   }
+  // A damaged header costs members: the log must not read as if they were all there.
+  if (damaged && !stopped) LogLine(list, kDamaged);
   SetBusy(dialog, 0);
   return 1;
 }

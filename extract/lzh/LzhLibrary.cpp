@@ -47,17 +47,20 @@ void LzhLibrary::ClearEntries() { entries_.clear(); }
 int LzhLibrary::OpenAndList(HWND window, const wchar_t* archive, unsigned codePage) {
   if (module_ == nullptr) return 0;
   ClearEntries();
+  listingDamaged_ = false;
   setCodePage_(codePage);
   UnlhaHandle handle = openArchiveW_(window, archive, kOpenMode);
   if (handle == nullptr) return 0;
   lstrcpynW(archivePath_, archive, int(kPathChars));
   LzhEntryInfo record = {};
-  for (int found = findFirstW_(handle, L"*.*", &record); found == 0; found = findNextW_(handle, &record)) {
+  int found = findFirstW_(handle, L"*.*", &record);
+  for (; found == UNLHA_OK; found = findNextW_(handle, &record)) {
     for (size_t i = 0; i < std::size(record.name) && record.name[i] != 0; ++i) {
       if (record.name[i] == L'/') record.name[i] = L'\\';
     }
     entries_.push_back(record);
   }
+  listingDamaged_ = found == UNLHA_ERROR_DAMAGED_HEADER;
   closeArchive_(handle);
   return 1;
 }

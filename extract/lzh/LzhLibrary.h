@@ -28,6 +28,9 @@ class LzhLibrary {
   int OpenAndList(HWND window, const wchar_t* archive, unsigned codePage);
   // The members of the last listing, valid until the next OpenAndList.
   const std::vector<LzhEntryInfo>& Entries() const { return entries_; }
+  // True when the last listing ended at damage rather than at the archive's end: the library
+  // said so (UNLHA_ERROR_DAMAGED_HEADER), and members may be missing from the entries.
+  bool ListingDamaged() const { return listingDamaged_; }
   // Runs a library command (UnlhaW); 0 on success, else the library's failure code.
   int Command(HWND window, const wchar_t* command, wchar_t* output, DWORD outputChars);
 
@@ -44,6 +47,7 @@ class LzhLibrary {
   HMODULE module_ = nullptr;
   wchar_t archivePath_[kPathChars] = L"";
   std::vector<LzhEntryInfo> entries_;
+  bool listingDamaged_ = false;
 };
 
 // The one binding of the process, destroyed (and the library freed) at exit.

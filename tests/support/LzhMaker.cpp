@@ -60,6 +60,30 @@ std::string Level2Header(const LzhMember& member) {
 
 }  // namespace
 
+std::string SelfExtractorStub() {
+  std::string stub = "MZ\x90";
+  stub += std::string(61, '\0');
+  stub += "This program cannot be run in DOS mode.\r\r\n$";
+  stub.resize(1024, '\0');
+  uint32_t noise = 20250101;
+  auto next = [&noise] {
+    noise = noise * 1103515245 + 12345;
+    return char(noise >> 24);
+  };
+  int level = 0;
+  for (const char* method : {"-lh0-", "-lh1-", "-lh4-", "-lh5-", "-lh6-", "-lh7-", "-lhd-", "-lhx-", "-lzs-",
+                             "-lz4-", "-lz5-", "-pm0-", "-pm1-", "-pm2-"}) {
+    std::string record = {next(), next()};
+    record += method;
+    while (record.size() < 20) record += next();
+    record += char(level++ % 4);  // where a header keeps its level
+    while (record.size() < 32) record += next();
+    stub += record;
+  }
+  while (stub.size() < 12 * 1024) stub += next();
+  return stub;
+}
+
 std::string MakeLzh(const std::vector<LzhMember>& members) {
   std::string archive;
   for (const LzhMember& member : members) {

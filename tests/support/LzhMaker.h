@@ -14,3 +14,9 @@ struct LzhMember {
 
 // The bytes of an LZH archive of stored members, ended by the archive's zero byte.
 std::string MakeLzh(const std::vector<LzhMember>& members);
+
+// Leading data as a self-extractor puts before its archive, 12 KiB: an executable's first
+// bytes, then its decoder's table of the method ids it knows, each in a record with a header
+// level (0 to 3) where a header keeps it, so that every id there looks like the start of a
+// header that fails its checks.
+std::string SelfExtractorStub();

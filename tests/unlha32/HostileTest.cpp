@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/LzhMaker.h"
 #include "tests/support/TestSupport.h"
 #include "tests/unlha32/Unlha32Support.h"
 
@@ -119,6 +120,34 @@ TEST_F(DamagedCopy, DamagedHeaderEndsTheListingAfterTheMembersBeforeIt) {
   EXPECT_EQ(listing.end, UNLHA_ERROR_DAMAGED_HEADER);
   EXPECT_EQ(Extract(archive, destination_.path(), L"file2-2.txt"), UNLHA_OK);
   EXPECT_EQ(Extract(archive, destination_.path(), L"file4.txt"), UNLHA_ERROR_MEMBER_NOT_FOUND);
+}
+
+// Opening steps over a damaged first header, as over a self-extractor's code, and the listing
+// ends in damage; over the code alone it ends clean.
+TEST_F(DamagedCopy, TheFirstHeaderIsSoughtPastDamageAndTheListingSaysSo) {
+  const std::string damaged = ReadBytes(WithByteChanged(22));
+  const std::string stub = SelfExtractorStub();
+  const struct {
+    const char* what;
+    std::string archive;
+    size_t first;  // the first member listed
+    int end;
+  } rows[] = {
+      {"a damaged first header", damaged, 1, UNLHA_ERROR_DAMAGED_HEADER},
+      {"a damaged first header after a self-extractor's code", stub + damaged, 1, UNLHA_ERROR_DAMAGED_HEADER},
+      {"a self-extractor's code", stub + original_, 0, UNLHA_NO_MORE_MEMBERS},
+  };
+  for (const auto& row : rows) {
+    const std::wstring path = folder_ / L"copy.lzh";
+    ASSERT_TRUE(WriteBytes(path, row.archive));
+    const Listing listing = List(path, 932);
+    ASSERT_EQ(listing.entries.size(), listing_.entries.size() - row.first) << row.what;
+    EXPECT_EQ(std::wstring(listing.entries[0].name), listing_.entries[row.first].name) << row.what;
+    EXPECT_EQ(listing.end, row.end) << row.what;
+    // So does a listing of a pattern that matches nothing.
+    EXPECT_EQ(List(path, 932, L"*.doc").end, row.end) << row.what;
+    EXPECT_EQ(Extract(path, destination_.path(), L"file4.txt"), UNLHA_OK) << row.what;
+  }
 }
 
 TEST_F(DamagedCopy, ExtractingAgainReplacesAReadOnlyFile) {

@@ -18,8 +18,9 @@ using unlha32::Member;
 std::vector<Member> ReadAll(const std::wstring& path, UINT codePage) {
   std::vector<Member> members;
   unlha32::ArchiveFile file;
-  uint64_t offset = 0;
-  if (!file.Open(path) || !unlha32::FindFirstMember(file, codePage, offset)) return members;
+  unlha32::FirstMember first;
+  if (!file.Open(path) || !unlha32::FindFirstMember(file, codePage, first)) return members;
+  uint64_t offset = first.offset;
   Member member;
   while (unlha32::ReadMember(file, offset, codePage, member) == unlha32::HeaderStatus::kMember) {
     members.push_back(member);
