@@ -12,6 +12,7 @@
 namespace {
 
 const wchar_t kCannotExtract[] = L"풀 수 있는 압축 파일이 아니거나 파일이 손상됐어.";
+const wchar_t kDamaged[] = L" 에러 : 파일이 손상됨";
 
 enum CodePageRow { k932, k936, k950, k949 };
 
@@ -183,6 +184,71 @@ TEST(ExtractLzh, StopIsHonouredBetweenMembers) {
   host.ExtractAndStop(Data(L"cp932.lzh"), temp / L"out");
   EXPECT_EQ(Ended({L"중지"}), host.Lines());
   EXPECT_TRUE(ListTree(temp / L"out").empty());
+}
+
+std::string WithByteChanged(std::string bytes, size_t at) {
+  bytes[at] = char(bytes[at] ^ 0x55);
+  return bytes;
+}
+
+// A damaged header ends the listing, or is stepped over on the way to the first member; either
+// way members are lost, and the log says so after the members that were extracted.
+TEST(ExtractLzh, DamageIsLoggedAfterTheMembers) {
+  const LzhMember a = {"a.txt", "aaa"}, b = {"b.txt", "bbbb"}, c = {"c.txt", "cc"};
+  const std::wstring aLine = L"a.txt(3bytes)", bLine = L"b.txt(4bytes)", cLine = L"c.txt(2bytes)";
+  const std::string clean = MakeLzh({a, b, c});
+  const size_t second = MakeLzh({a}).size() - 1;
+  const size_t third = MakeLzh({a, b}).size() - 1;
+  const std::string stub = SelfExtractorStub();
+  // The first header in level 2, with a size too small for its extended headers.
+  std::string level2 = MakeLzh({{"a.txt", "aaa", {"\x3f" "comment"}}, b, c});
+  level2[0] = 26;
+  level2[1] = 0;
+  struct Case {
+    const char* what;
+    std::string archive;
+    std::vector<std::wstring> lines;
+  } cases[] = {
+      {"a clean archive", clean, {aLine, bLine, cLine}},
+      {"a clean archive after a self-extractor's code", stub + clean, {aLine, bLine, cLine}},
+      {"the middle header's checksum", WithByteChanged(clean, second + 1), {aLine, kDamaged}},
+      {"a byte of the middle header's name", WithByteChanged(clean, second + 22), {aLine, kDamaged}},
+      {"the last header's checksum", WithByteChanged(clean, third + 1), {aLine, bLine, kDamaged}},
+      {"garbage between members", clean.substr(0, second) + "garbage" + clean.substr(second), {aLine, kDamaged}},
+      {"the last header cut short by the end of the file", clean.substr(0, third + 10), {aLine, bLine, kDamaged}},
+      {"the first header's checksum", WithByteChanged(clean, 1), {bLine, cLine, kDamaged}},
+      {"the first header's checksum after a self-extractor's code", stub + WithByteChanged(clean, 1),
+       {bLine, cLine, kDamaged}},
+      {"the first header's size", level2, {bLine, cLine, kDamaged}},
+  };
+  for (const Case& c : cases) {
+    TempFolder temp;
+    ASSERT_TRUE(WriteBytes(temp / L"made.lzh", c.archive));
+    const Extraction run = ExtractInto(temp.path(), temp / L"made.lzh");
+    EXPECT_EQ(Ended(c.lines), run.lines) << c.what;
+    EXPECT_TRUE(run.boxes.empty()) << c.what;
+    EXPECT_EQ(c.lines.back() == kDamaged, Lzh.ListingDamaged()) << c.what;
+  }
+}
+
+// Archives of other tools behind a self-extractor's code: the same lines as without it.
+TEST(ExtractLzh, ASelfExtractorsCodeIsNoDamage) {
+  SKIP_WITHOUT_FIXTURES();
+  for (const wchar_t* archive : {L"lha213/subdir.lzh", L"lha_amiga_212/level0.lzh", L"lha_amiga_212/level1.lzh",
+                                 L"lha_unix114i/h2_subdir.lzh", L"lha_os2_208/h3_subdir.lzh", L"larc333/lz5.lzs",
+                                 L"generated/pm1/pm1.pma"}) {
+    const std::string bytes = ReadBytes(Fixture(std::wstring(L"lzh/lhasa/archives/") + archive));
+    ASSERT_FALSE(bytes.empty()) << Utf8(archive);
+    std::vector<std::wstring> lines[2];
+    for (int stubbed = 0; stubbed < 2; ++stubbed) {
+      TempFolder temp;
+      ASSERT_TRUE(WriteBytes(temp / L"copy.lzh", stubbed ? SelfExtractorStub() + bytes : bytes));
+      lines[stubbed] = ExtractInto(temp.path(), temp / L"copy.lzh").lines;
+    }
+    EXPECT_EQ(lines[0], lines[1]) << Utf8(archive);
+    EXPECT_EQ(lines[1].end(), std::find(lines[1].begin(), lines[1].end(), kDamaged)) << Utf8(archive);
+    EXPECT_GT(lines[1].size(), 1u) << Utf8(archive);
+  }
 }
 
 TEST(LzhLibrary, LoadsOnceAndListsAfresh) {

@@ -1,4 +1,5 @@
-// The entry points of UNLHA32.DLL over the header reader and the extractor.
+// The entry points of UNLHA32.DLL: the archive handles of the find calls, the records they
+// fill, and the command of UnlhaW with its result text.
 
 #include <algorithm>
 #include <atomic>
@@ -7,20 +8,19 @@
 #include <memory>
 #include <mutex>
 #include <set>
-#include <unordered_map>
 
-#include "common/Text.h"
 #include "unlha32/ArchiveFile.h"
 #include "unlha32/Command.h"
-#include "unlha32/Extract.h"
+#include "unlha32/CommandArchive.h"
 #include "unlha32/LzhHeader.h"
+#include "unlha32/Pattern.h"
 #include "unlha32/Unlha32.h"
 
 // What an archive handle points to.
 struct UnlhaArchive {
   unlha32::ArchiveFile file;
   UINT codePage = CP_ACP;
-  uint64_t first = 0;
+  unlha32::FirstMember first;
   uint64_t next = 0;
   std::wstring pattern;
   // UNLHA_OK while the listing goes on; then what every later find call returns.
@@ -38,30 +38,6 @@ std::set<UnlhaArchive*> openArchives;
 bool IsOpen(UnlhaArchive* archive) {
   std::lock_guard<std::mutex> guard(openArchivesLock);
   return openArchives.count(archive) != 0;
-}
-
-// Case and separator kind ignored.
-wchar_t Folded(wchar_t c) { return IsSeparator(c) ? L'/' : FoldAscii(c); }
-
-bool MatchesPattern(const std::wstring& pattern, const std::wstring& name) {
-  if (pattern.empty() || pattern == L"*" || pattern == L"*.*") return true;
-  size_t p = 0, n = 0, star = std::wstring::npos, resume = 0;
-  while (n < name.size()) {
-    if (p < pattern.size() && pattern[p] == L'*') {
-      star = ++p;
-      resume = n;
-    } else if (p < pattern.size() && (pattern[p] == L'?' || Folded(pattern[p]) == Folded(name[n]))) {
-      ++p;
-      ++n;
-    } else if (star != std::wstring::npos) {
-      p = star;
-      n = ++resume;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == L'*') ++p;
-  return p == pattern.size();
 }
 
 uint32_t Saturated(uint64_t value) { return value > UINT32_MAX ? UINT32_MAX : uint32_t(value); }
@@ -89,7 +65,7 @@ int FindNext(UnlhaArchive& archive, LzhEntryInfo& info) {
     Member member;
     switch (ReadMember(archive.file, archive.next, archive.codePage, member)) {
       case HeaderStatus::kEnd:
-        archive.finished = UNLHA_NO_MORE_MEMBERS;
+        archive.finished = archive.first.afterDamage ? UNLHA_ERROR_DAMAGED_HEADER : UNLHA_NO_MORE_MEMBERS;
         break;
       case HeaderStatus::kDamaged:
         archive.finished = UNLHA_ERROR_DAMAGED_HEADER;
@@ -106,96 +82,13 @@ int FindNext(UnlhaArchive& archive, LzhEntryInfo& info) {
   return archive.finished;
 }
 
-// The archive that UnlhaW worked on last, with its members by name and the file kept open, so
-// that extracting an archive one command per member neither reads every header nor opens the
-// file again for each member (under Wine an open costs as much as a small member). The file is
-// closed after the command for the last member, and whenever another archive comes. Its
-// buffers serve every extraction.
-class CommandArchive {
- public:
-  // Makes the cache describe the archive at `path` as it is now, with names decoded with
-  // `codePage`, and opens it. UNLHA_OK, UNLHA_ERROR_CANNOT_OPEN or UNLHA_ERROR_NOT_LZH.
-  int Prepare(const std::wstring& path, UINT codePage) {
-    uint64_t size = 0;
-    FILETIME lastWrite = {};
-    if (!StampOf(path, size, lastWrite)) return UNLHA_ERROR_CANNOT_OPEN;
-    const bool same = path == path_ && size == size_ && CompareFileTime(&lastWrite, &lastWrite_) == 0 &&
-                      codePage == codePage_;
-    if (same && file_.isOpen()) return UNLHA_OK;
-    file_.Close();
-    ArchiveFile file;
-    if (!file.Open(path)) return UNLHA_ERROR_CANNOT_OPEN;
-    if (!same) {
-      path_.clear();
-      const int indexed = Index(file, codePage);
-      if (indexed != UNLHA_OK) return indexed;
-      path_ = path;
-      size_ = size;
-      lastWrite_ = lastWrite;
-      codePage_ = codePage;
-    }
-    file_ = std::move(file);
-    return UNLHA_OK;
-  }
-
-  // The last member of that name, as extracting them all in turn would leave it; null if none.
-  const Member* Find(const std::wstring& name) const {
-    const auto found = byName_.find(Key(name));
-    return found == byName_.end() ? nullptr : &found->second;
-  }
-
-  ArchiveFile& file() { return file_; }
-  ExtractBuffers& buffers() { return buffers_; }
-
-  // After a read error the file is opened afresh for the next command.
-  void Done(const Member& member) {
-    if (member.headerOffset == lastHeader_ || file_.failed()) file_.Close();
-  }
-
- private:
-  static std::wstring Key(std::wstring name) {
-    std::replace(name.begin(), name.end(), L'\\', L'/');
-    return name;
-  }
-
-  int Index(ArchiveFile& file, UINT codePage) {
-    byName_.clear();
-    uint64_t offset = 0;
-    if (!FindFirstMember(file, codePage, offset)) return UNLHA_ERROR_NOT_LZH;
-    Member member;
-    while (ReadMember(file, offset, codePage, member) == HeaderStatus::kMember) {
-      offset = member.nextHeader();
-      if (!IsListed(member)) continue;
-      lastHeader_ = member.headerOffset;
-      byName_[Key(member.name)] = member;
-    }
-    return UNLHA_OK;
-  }
-
-  std::wstring path_;
-  uint64_t size_ = 0;
-  FILETIME lastWrite_ = {};
-  UINT codePage_ = 0;
-  std::unordered_map<std::wstring, Member> byName_;
-  uint64_t lastHeader_ = 0;
-  ArchiveFile file_;
-  ExtractBuffers buffers_;
-};
-
 int RunCommand(const wchar_t* text) {
   Command command;
   if (!ParseCommand(text, command)) return UNLHA_ERROR_BAD_COMMAND;
   static std::mutex lock;
   static CommandArchive archive;
   std::lock_guard<std::mutex> guard(lock);
-  const UINT codePage = selectedCodePage;
-  const int prepared = archive.Prepare(command.archive, codePage);
-  if (prepared != UNLHA_OK) return prepared;
-  const Member* member = archive.Find(command.member);
-  if (member == nullptr) return UNLHA_ERROR_MEMBER_NOT_FOUND;
-  const int result = ExtractMember(archive.file(), *member, command.destination, codePage, archive.buffers());
-  archive.Done(*member);
-  return result;
+  return archive.Extract(command, selectedCodePage);
 }
 
 const wchar_t* ResultText(int result) {
@@ -231,7 +124,7 @@ UnlhaHandle WINAPI UnlhaOpenArchiveW(HWND, const wchar_t* path, DWORD) {
   if (!archive->file.Open(path) || !FindFirstMember(archive->file, archive->codePage, archive->first)) {
     return nullptr;
   }
-  archive->next = archive->first;
+  archive->next = archive->first.offset;
   std::lock_guard<std::mutex> guard(openArchivesLock);
   openArchives.insert(archive.get());
   return archive.release();
@@ -249,7 +142,7 @@ int WINAPI UnlhaFindFirstW(UnlhaHandle archive, const wchar_t* pattern, LzhEntry
   if (!IsOpen(archive)) return UNLHA_ERROR_BAD_HANDLE;
   if (info == nullptr) return UNLHA_ERROR_BAD_ARGUMENT;
   archive->pattern = pattern != nullptr ? pattern : L"";
-  archive->next = archive->first;
+  archive->next = archive->first.offset;
   archive->finished = UNLHA_OK;
   return FindNext(*archive, *info);
 }

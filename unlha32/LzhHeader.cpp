@@ -62,6 +62,7 @@ struct Extensions {
   std::optional<std::string> folderName;         // 0x02
   std::optional<std::wstring> utf16FileName;     // 0x44
   std::optional<std::wstring> utf16FolderName;   // 0x45
+  std::optional<UINT> codePage;                  // 0x46
   std::optional<size_t> crcAt;                   // 0x00: where its CRC lies in the header
   std::optional<uint16_t> unixMode;              // 0x50
   std::optional<uint64_t> packedSize, size;      // 0x42
@@ -104,6 +105,9 @@ void ReadExtension(uint8_t type, const uint8_t* data, size_t length, size_t at, 
       break;
     case 0x45:
       ext.utf16FolderName = Utf16Text(data, length);
+      break;
+    case 0x46:
+      if (length >= 4) ext.codePage = U32(data);
       break;
     case 0x50:
       if (length >= 2) ext.unixMode = U16(data);
@@ -194,21 +198,30 @@ bool ParseLevel01(RawHeader& raw, Member& member, Extensions& ext, std::string& 
   return WalkExtensions(raw.bytes, chain, 2, ext);
 }
 
+// The header's length as its own size field gives it, from its first 28 bytes (24 but for
+// level 3): the base header of levels 0 and 1, whose extended headers count in the packed size,
+// and the whole header of levels 2 and 3.
+size_t DeclaredHeaderLength(const uint8_t* b) {
+  switch (b[20]) {
+    case 0:
+    case 1:
+      return size_t(b[0]) + 2;
+    case 2:
+      // LHA for OS-9/68k leaves its own size field out of the header size.
+      return U16(b) + (b[23] == 'K' ? 2 : 0);
+    default:
+      return U32(b + 24);
+  }
+}
+
 // Levels 2 and 3: the whole header's size up front, names only in extended headers.
 bool ParseLevel23(RawHeader& raw, Member& member, Extensions& ext) {
   const bool level3 = raw.bytes[20] == 3;
   const size_t baseSize = level3 ? 32 : 26;
   if (!raw.ExtendTo(baseSize)) return false;
   member.osType = raw.bytes[23];
-  size_t total;
-  if (level3) {
-    if (U16(raw.bytes.data()) != 4) return false;
-    total = U32(&raw.bytes[24]);
-  } else {
-    total = U16(raw.bytes.data());
-    // LHA for OS-9/68k leaves its own size field out of the header size.
-    if (member.osType == 'K') total += 2;
-  }
+  if (level3 && U16(raw.bytes.data()) != 4) return false;
+  const size_t total = DeclaredHeaderLength(raw.bytes.data());
   if (total < baseSize || !raw.ExtendTo(total)) return false;
   const uint8_t* b = raw.bytes.data();
   member.crc = U16(b + 21);
@@ -255,6 +268,19 @@ std::wstring AsFolder(std::wstring name) {
   return name;
 }
 
+// The bytes of the folder's and the file's names that MemberName decodes with a code page (not
+// those that a UTF-16 name replaces), joined as the decoded names are.
+std::string StoredName(const Extensions& ext, const std::string& baseName) {
+  std::string name;
+  if (ext.folderName && !ext.utf16FolderName) {
+    name = *ext.folderName;
+    std::replace(name.begin(), name.end(), kPieceSeparator, '/');
+    if (!name.empty() && name.back() != '/') name += '/';
+  }
+  if (!ext.utf16FileName) name += ext.fileName ? *ext.fileName : baseName;
+  return name;
+}
+
 std::wstring MemberName(const Extensions& ext, const std::string& baseName, UINT codePage) {
   std::wstring folder;
   if (ext.utf16FolderName) {
@@ -268,9 +294,18 @@ std::wstring MemberName(const Extensions& ext, const std::string& baseName, UINT
   } else {
     name += DecodeName(ext.fileName ? *ext.fileName : baseName, codePage);
   }
-  // Some archivers put a comment after a zero byte in the name.
-  name.resize(wcslen(name.c_str()));
   return name;
+}
+
+void SetName(const Extensions& ext, const std::string& baseName, UINT codePage, Member& member) {
+  member.name = MemberName(ext, baseName, codePage);
+  member.storedName = StoredName(ext, baseName);
+  // Some archivers put a comment after a zero byte in the name.
+  member.name.resize(wcslen(member.name.c_str()));
+  member.storedName.resize(strlen(member.storedName.c_str()));
+  member.statedCodePage = ext.codePage ? *ext.codePage : 0;
+  const bool allUtf16 = member.storedName.empty() && (ext.utf16FolderName || ext.utf16FileName);
+  member.nameEncodingKnown = allUtf16 || member.statedCodePage != 0;
 }
 
 // A Unix link mode marks a symbolic link, stored as "name|target" (whatever the method), and
@@ -330,22 +365,35 @@ HeaderStatus ReadMember(ArchiveFile& file, uint64_t offset, UINT codePage, Membe
   } else if (ext.unixTime != 0) {
     member.modified = ext.unixTime;
   }
-  member.name = MemberName(ext, baseName, codePage);
+  SetName(ext, baseName, codePage, member);
   SetKind(ext, member);
   return HeaderStatus::kMember;
 }
 
-bool FindFirstMember(ArchiveFile& file, UINT codePage, uint64_t& offset) {
-  std::vector<uint8_t> lead(kLeadInSize + 7);
+bool FindFirstMember(ArchiveFile& file, UINT codePage, FirstMember& first) {
+  std::vector<uint8_t> lead(kLeadInSize + 28);
   const size_t have = file.ReadAt(0, lead.data(), lead.size());
   Member member;
+  // A stub's code and tables may hold method ids whose "headers" fail too; a damaged header of
+  // the archive is told from them by where it lies, at the start of the file or just before the
+  // first member, as its own sizes say.
+  bool damagedAtStart = false;
+  std::vector<uint64_t> damagedEnds;
   int tried = 0;
   for (size_t at = 0; at < kLeadInSize && at + 7 <= have && tried < kMaxCandidates; ++at) {
     if (!LooksLikeMethod(&lead[at + 2])) continue;
     ++tried;
-    if (ReadMember(file, at, codePage, member) == HeaderStatus::kMember) {
-      offset = at;
+    const HeaderStatus status = ReadMember(file, at, codePage, member);
+    if (status == HeaderStatus::kMember) {
+      first.offset = at;
+      first.afterDamage = damagedAtStart || std::count(damagedEnds.begin(), damagedEnds.end(), at) > 0;
       return true;
+    }
+    if (status != HeaderStatus::kDamaged) continue;
+    if (at == 0) {
+      damagedAtStart = true;
+    } else if (at + 28 <= have) {
+      damagedEnds.push_back(at + DeclaredHeaderLength(&lead[at]) + U32(&lead[at + 7]));
     }
   }
   return false;

@@ -27,6 +27,19 @@ struct Member {
   UnlhaMemberKind kind = UNLHA_KIND_FILE;
   // Folders joined by '/' (or by '\' where the archive stored it so); a folder ends in '/'.
   std::wstring name;
+  // The bytes of the name that were decoded with a code page, as stored: the folder of extended
+  // header 0x02 (its separator byte 0xFF turned into '/') and the file name, joined by '/'; a
+  // part that the header gives in UTF-16 (0x44, 0x45) is left out. A level 0 or 1 name keeps
+  // the separators it was stored with ('\' or '/'; a 0x5C may as well be a trail byte), and a
+  // symbolic link's keeps its "|target". Nothing after a zero byte.
+  std::string storedName;
+  // True when the header itself says how its name is encoded: it gives every part of it in
+  // UTF-16 (0x44, 0x45), or it names the code page it was written in (statedCodePage). The
+  // stored bytes then tell nothing more about which code page to choose.
+  bool nameEncodingKnown = false;
+  // The code page that extended header 0x46 names (LHMelt and others write their system's);
+  // 0 when there is none. Names are still decoded with the chosen code page.
+  UINT statedCodePage = 0;
 
   uint64_t nextHeader() const { return dataOffset + packedSize; }
 };
@@ -42,8 +55,18 @@ enum class HeaderStatus { kMember, kEnd, kDamaged };
 // short, fails its checksum or CRC, or is malformed. Every read is bounded by the file.
 HeaderStatus ReadMember(ArchiveFile& file, uint64_t offset, UINT codePage, Member& member);
 
+// Where the search for the first member header ended.
+struct FirstMember {
+  uint64_t offset = 0;
+  // The search stepped over a damaged member header to get there: one that failed its checks
+  // at the very start of the file, or one that its own sizes make end where the first member
+  // starts. Method ids in a stub's code or tables are not taken for damage.
+  bool afterDamage = false;
+};
+
 // Finds the first member header within the file's first 64 KiB (after a self-extractor stub
-// or other leading data). False when there is none: the file is not an LZH archive.
-bool FindFirstMember(ArchiveFile& file, UINT codePage, uint64_t& offset);
+// or other leading data, or after a damaged header). False when there is none: the file is
+// not an LZH archive.
+bool FindFirstMember(ArchiveFile& file, UINT codePage, FirstMember& first);
 
 }  // namespace unlha32

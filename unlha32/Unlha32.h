@@ -30,7 +30,10 @@ enum UnlhaResult {
   // The file has no LZH header in its first 64 KiB.
   UNLHA_ERROR_NOT_LZH = 0x8005,
   // A member header is cut short, fails its checksum or CRC, or holds impossible lengths; the
-  // members before it are still listed and extracted.
+  // members before it are still listed and extracted. The find calls end a listing with it,
+  // in place of UNLHA_NO_MORE_MEMBERS, whenever the archive was found damaged: at a damaged
+  // header after the first member (the members after it are lost), and at the archive's end
+  // when UnlhaOpenArchiveW stepped over a damaged header to reach the first member.
   UNLHA_ERROR_DAMAGED_HEADER = 0x8006,
   // No member of the archive has the name given in the command.
   UNLHA_ERROR_MEMBER_NOT_FOUND = 0x8007,
@@ -101,8 +104,11 @@ static_assert(sizeof(LzhEntryInfo) == 1090, "records are exchanged as 1090 bytes
 typedef struct UnlhaArchive* UnlhaHandle;
 
 // Opens the LZH archive at `path` for the find calls. Leading data such as a self-extractor
-// stub (up to 64 KiB) is skipped. `mode` is accepted and not used. Returns the handle, or 0
-// when the file cannot be opened or is not an LZH archive.
+// stub (up to 64 KiB) is skipped, and so are damaged headers before the first good one. Such a
+// header is told from the method ids that a stub's code holds by where it lies: at the start of
+// the file, or ending (by its own size fields) where the first good header starts; the listing
+// then ends in UNLHA_ERROR_DAMAGED_HEADER. `mode` is accepted and not used. Returns the
+// handle, or 0 when the file cannot be opened or is not an LZH archive.
 UnlhaHandle WINAPI UnlhaOpenArchiveW(HWND window, const wchar_t* path, DWORD mode);
 
 // Closes the archive. Returns UNLHA_OK, or UNLHA_ERROR_BAD_HANDLE.
@@ -115,7 +121,9 @@ int WINAPI UnlhaCloseArchive(UnlhaHandle archive);
 int WINAPI UnlhaFindFirstW(UnlhaHandle archive, const wchar_t* pattern, LzhEntryInfo* info);
 
 // Fills `info` with the next member that matches the pattern of UnlhaFindFirstW. Returns as
-// UnlhaFindFirstW; after a damaged header every later call returns UNLHA_ERROR_DAMAGED_HEADER.
+// UnlhaFindFirstW. The listing ends in UNLHA_NO_MORE_MEMBERS when the archive ended cleanly
+// (at its closing zero byte or the end of the file), and in UNLHA_ERROR_DAMAGED_HEADER when it
+// was found damaged (see there); every later call returns the same.
 int WINAPI UnlhaFindNextW(UnlhaHandle archive, LzhEntryInfo* info);
 
 // The ANSI find calls and extraction to memory are not provided: each returns
@@ -145,5 +153,18 @@ int WINAPI UnlhaSetCP(UINT codePage);
 int WINAPI UnlhaW(HWND window, const wchar_t* command, wchar_t* output, DWORD outputSize);
 
 #ifdef __cplusplus
+}
+
+// For a caller that loads the library at run time: sets `slot` to the entry point that `module`
+// exports under the name of the declaration `entry`, typed as declared, so that the slot, its
+// type and the name cannot disagree; true when the library has it, else the slot is null.
+#define UNLHA_RESOLVE(module, entry, slot) UnlhaResolve<decltype(&entry)>(module, #entry, slot)
+
+template <typename Entry>
+inline bool UnlhaResolve(HMODULE module, const char* name, Entry& slot) {
+  // GetProcAddress gives every entry point one type; a plain function type in between keeps the
+  // compiler from warning about the cast to the declared one.
+  slot = reinterpret_cast<Entry>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+  return slot != nullptr;
 }
 #endif

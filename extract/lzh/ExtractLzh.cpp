@@ -22,6 +22,12 @@ bool ComposeCommand(const wchar_t* archive, const wchar_t* destination, const wc
   return length >= 0 && length < kCommandChars;
 }
 
+void StartLzhProgress(HWND dialog, const std::vector<LzhEntryInfo>& members) {
+  unsigned long long bytes = 0;
+  for (const LzhEntryInfo& member : members) bytes += member.size;
+  StartProgress(dialog, unsigned(members.size()), bytes);
+}
+
 }  // namespace
 
 int ExtractLzh(HWND dialog, HWND list, const wchar_t* archive, const wchar_t* destination, int*) {
@@ -32,25 +38,32 @@ int ExtractLzh(HWND dialog, HWND list, const wchar_t* archive, const wchar_t* de
   SetBusy(dialog, 1);
   CreateDirectoryChain(destination);
   const std::vector<LzhEntryInfo> members = Lzh.Entries();
+  const bool damaged = Lzh.ListingDamaged();
+  StartLzhProgress(dialog, members);
+  bool stopped = false;
   std::vector<wchar_t> output(kOutputChars);
   for (const LzhEntryInfo& member : members) {
     PumpMessages(dialog);
     if (StopRequested) {
       LogStopped(list);
+      stopped = true;
       break;
     }
+    ProgressMember(member.size);
     wchar_t command[kCommandChars];
     if (!ComposeCommand(archive, destination, member.name, command)) {
-      LogLine(list, kOpenFailedLine, member.name);
+      LogError(list, kOpenFailedLine, member.name);
       continue;
     }
     const int result = Lzh.Command(dialog, command, output.data(), kOutputChars);
     if (result != 0) {
-      LogLine(list, kExtractFailedLine, member.name, result);
+      LogError(list, kExtractFailedLine, member.name, result);
     } else {
       LogLzhMember(list, member.name, unsigned(member.size));
     }
   }
+  // A damaged header costs members: the log must not read as if they were all there.
+  if (damaged && !stopped) LogError(list, kDamagedLine);
   SetBusy(dialog, 0);
   return 1;
 }

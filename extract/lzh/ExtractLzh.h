@@ -3,7 +3,8 @@
 #include <windows.h>
 
 // Extracts every member of an LZH archive through UNLHA32.DLL, one member per library
-// command, with the names decoded from SelectedCodePage. 1 when the library opened the
+// command, with the names decoded from SelectedCodePage. When the listing ended at damage,
+// " 에러 : 파일이 손상됨" follows the last member's line. 1 when the library opened the
 // archive (every member then attempted), 0 when it did not ("파일 열기 실패" is logged).
 // The library must be loaded. *notThisFormat is never written.
 int ExtractLzh(HWND dialog, HWND list, const wchar_t* archive, const wchar_t* destination, int* notThisFormat);

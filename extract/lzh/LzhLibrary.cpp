@@ -1,16 +1,12 @@
 #include "extract/lzh/LzhLibrary.h"
 
+#include <iterator>
+
 LzhLibrary Lzh;
 
 namespace {
 
 constexpr DWORD kOpenMode = 4194304;
-
-template <typename Slot>
-bool Resolve(HMODULE module, const char* name, Slot& slot) {
-  slot = reinterpret_cast<Slot>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-  return slot != nullptr;
-}
 
 }  // namespace
 
@@ -25,14 +21,14 @@ int LzhLibrary::Load() {
   // searched.
   module_ = LoadLibraryExW(L"UNLHA32.DLL", nullptr, LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
   if (module_ == nullptr) return 0;
-  const bool resolved = Resolve(module_, "UnlhaOpenArchiveW", openArchiveW_) &&
-                        Resolve(module_, "UnlhaCloseArchive", closeArchive_) &&
-                        Resolve(module_, "UnlhaFindFirstW", findFirstW_) &&
-                        Resolve(module_, "UnlhaFindNextW", findNextW_) &&
-                        Resolve(module_, "UnlhaFindFirstA", findFirstA_) &&
-                        Resolve(module_, "UnlhaFindNextA", findNextA_) &&
-                        Resolve(module_, "UnlhaExtractMemW", extractMemW_) &&
-                        Resolve(module_, "UnlhaSetCP", setCodePage_) && Resolve(module_, "UnlhaW", command_);
+  const bool resolved = UNLHA_RESOLVE(module_, UnlhaOpenArchiveW, openArchiveW_) &&
+                        UNLHA_RESOLVE(module_, UnlhaCloseArchive, closeArchive_) &&
+                        UNLHA_RESOLVE(module_, UnlhaFindFirstW, findFirstW_) &&
+                        UNLHA_RESOLVE(module_, UnlhaFindNextW, findNextW_) &&
+                        UNLHA_RESOLVE(module_, UnlhaFindFirstA, findFirstA_) &&
+                        UNLHA_RESOLVE(module_, UnlhaFindNextA, findNextA_) &&
+                        UNLHA_RESOLVE(module_, UnlhaExtractMemW, extractMemW_) &&
+                        UNLHA_RESOLVE(module_, UnlhaSetCP, setCodePage_) && UNLHA_RESOLVE(module_, UnlhaW, command_);
   if (!resolved) {
     Unload();
     return 0;
@@ -51,17 +47,20 @@ void LzhLibrary::ClearEntries() { entries_.clear(); }
 int LzhLibrary::OpenAndList(HWND window, const wchar_t* archive, unsigned codePage) {
   if (module_ == nullptr) return 0;
   ClearEntries();
+  listingDamaged_ = false;
   setCodePage_(codePage);
-  HANDLE handle = openArchiveW_(window, archive, kOpenMode);
+  UnlhaHandle handle = openArchiveW_(window, archive, kOpenMode);
   if (handle == nullptr) return 0;
-  lstrcpynW(archivePath_, archive, 260);
+  lstrcpynW(archivePath_, archive, int(kPathChars));
   LzhEntryInfo record = {};
-  for (int found = findFirstW_(handle, L"*.*", &record); found == 0; found = findNextW_(handle, &record)) {
-    for (wchar_t* c = record.name; c < record.name + 532 && *c != 0; ++c) {
-      if (*c == L'/') *c = L'\\';
+  int found = findFirstW_(handle, L"*.*", &record);
+  for (; found == UNLHA_OK; found = findNextW_(handle, &record)) {
+    for (size_t i = 0; i < std::size(record.name) && record.name[i] != 0; ++i) {
+      if (record.name[i] == L'/') record.name[i] = L'\\';
     }
     entries_.push_back(record);
   }
+  listingDamaged_ = found == UNLHA_ERROR_DAMAGED_HEADER;
   closeArchive_(handle);
   return 1;
 }

@@ -4,19 +4,12 @@
 
 #include <vector>
 
-#pragma pack(push, 1)
-// One member as the LZH library lists it, exchanged with the library byte for byte. Only the
-// size and the name are read here; the other bytes are the library's and travel along whole.
-struct LzhEntryInfo {
-  DWORD size;
-  BYTE libraryData[22];
-  // UTF-16, zero-terminated within the record; the bytes after the terminator are the library's.
-  wchar_t name[532];
-};
-#pragma pack(pop)
-static_assert(sizeof(LzhEntryInfo) == 1090, "the library's record is 1090 bytes");
+#include "common/Text.h"
+#include "unlha32/Unlha32.h"
 
-// The binding to UNLHA32.DLL, loaded on first need and kept until the process ends.
+// The binding to UNLHA32.DLL, loaded on first need and kept until the process ends. Its records
+// are the library's LzhEntryInfo, exchanged byte for byte; only the size and the name are read
+// here.
 class LzhLibrary {
  public:
   LzhLibrary() = default;
@@ -35,29 +28,26 @@ class LzhLibrary {
   int OpenAndList(HWND window, const wchar_t* archive, unsigned codePage);
   // The members of the last listing, valid until the next OpenAndList.
   const std::vector<LzhEntryInfo>& Entries() const { return entries_; }
+  // True when the last listing ended at damage rather than at the archive's end: the library
+  // said so (UNLHA_ERROR_DAMAGED_HEADER), and members may be missing from the entries.
+  bool ListingDamaged() const { return listingDamaged_; }
   // Runs a library command (UnlhaW); 0 on success, else the library's failure code.
   int Command(HWND window, const wchar_t* command, wchar_t* output, DWORD outputChars);
 
  private:
-  using OpenArchiveW = HANDLE(WINAPI*)(HWND, const wchar_t*, DWORD);
-  using CloseArchive = int(WINAPI*)(HANDLE);
-  using FindFirstW = int(WINAPI*)(HANDLE, const wchar_t*, LzhEntryInfo*);
-  using FindNextW = int(WINAPI*)(HANDLE, LzhEntryInfo*);
-  using SetCodePage = int(WINAPI*)(UINT);
-  using RunCommandW = int(WINAPI*)(HWND, const wchar_t*, wchar_t*, DWORD);
-
-  OpenArchiveW openArchiveW_ = nullptr;
-  CloseArchive closeArchive_ = nullptr;
-  FindFirstW findFirstW_ = nullptr;
-  FindNextW findNextW_ = nullptr;
-  FARPROC findFirstA_ = nullptr;
-  FARPROC findNextA_ = nullptr;
-  FARPROC extractMemW_ = nullptr;
-  SetCodePage setCodePage_ = nullptr;
-  RunCommandW command_ = nullptr;
+  decltype(&UnlhaOpenArchiveW) openArchiveW_ = nullptr;
+  decltype(&UnlhaCloseArchive) closeArchive_ = nullptr;
+  decltype(&UnlhaFindFirstW) findFirstW_ = nullptr;
+  decltype(&UnlhaFindNextW) findNextW_ = nullptr;
+  decltype(&UnlhaFindFirstA) findFirstA_ = nullptr;
+  decltype(&UnlhaFindNextA) findNextA_ = nullptr;
+  decltype(&UnlhaExtractMemW) extractMemW_ = nullptr;
+  decltype(&UnlhaSetCP) setCodePage_ = nullptr;
+  decltype(&UnlhaW) command_ = nullptr;
   HMODULE module_ = nullptr;
-  wchar_t archivePath_[260] = L"";
+  wchar_t archivePath_[kPathChars] = L"";
   std::vector<LzhEntryInfo> entries_;
+  bool listingDamaged_ = false;
 };
 
 // The one binding of the process, destroyed (and the library freed) at exit.

@@ -44,10 +44,14 @@ std::string Level2Header(const LzhMember& member) {
   fields += char(2);
   PutLittle(fields, Crc16(member.data), 2);
   fields += 'M';
-  std::string name(1, char(0x01));
-  name += member.name;
-  PutLittle(fields, uint32_t(name.size() + 2), 2);
-  std::string header = fields + name;
+  std::vector<std::string> extensions = {char(0x01) + member.name};
+  extensions.insert(extensions.end(), member.extensions.begin(), member.extensions.end());
+  // Each extended header's size counts its type, its data and the next one's size field.
+  std::string header = fields;
+  for (const std::string& extension : extensions) {
+    PutLittle(header, uint32_t(extension.size() + 2), 2);
+    header += extension;
+  }
   PutLittle(header, 0, 2);
   std::string sized;
   PutLittle(sized, uint32_t(header.size() + 2), 2);
@@ -56,10 +60,34 @@ std::string Level2Header(const LzhMember& member) {
 
 }  // namespace
 
+std::string SelfExtractorStub() {
+  std::string stub = "MZ\x90";
+  stub += std::string(61, '\0');
+  stub += "This program cannot be run in DOS mode.\r\r\n$";
+  stub.resize(1024, '\0');
+  uint32_t noise = 20250101;
+  auto next = [&noise] {
+    noise = noise * 1103515245 + 12345;
+    return char(noise >> 24);
+  };
+  int level = 0;
+  for (const char* method : {"-lh0-", "-lh1-", "-lh4-", "-lh5-", "-lh6-", "-lh7-", "-lhd-", "-lhx-", "-lzs-",
+                             "-lz4-", "-lz5-", "-pm0-", "-pm1-", "-pm2-"}) {
+    std::string record = {next(), next()};
+    record += method;
+    while (record.size() < 20) record += next();
+    record += char(level++ % 4);  // where a header keeps its level
+    while (record.size() < 32) record += next();
+    stub += record;
+  }
+  while (stub.size() < 12 * 1024) stub += next();
+  return stub;
+}
+
 std::string MakeLzh(const std::vector<LzhMember>& members) {
   std::string archive;
   for (const LzhMember& member : members) {
-    archive += member.name.size() > 255 ? Level2Header(member) : Level0Header(member);
+    archive += member.name.size() > 255 || !member.extensions.empty() ? Level2Header(member) : Level0Header(member);
     archive += member.data;
   }
   archive += '\0';

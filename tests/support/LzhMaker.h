@@ -4,11 +4,19 @@
 #include <vector>
 
 // One stored (-lh0-) member, with a level-0 header (a level-2 one for a name longer than 255
-// bytes); the name is stored byte for byte.
+// bytes or with extended headers); the name is stored byte for byte.
 struct LzhMember {
   std::string name;
   std::string data;
+  // Extended headers after the name's, each its type byte and its data.
+  std::vector<std::string> extensions = {};
 };
 
 // The bytes of an LZH archive of stored members, ended by the archive's zero byte.
 std::string MakeLzh(const std::vector<LzhMember>& members);
+
+// Leading data as a self-extractor puts before its archive, 12 KiB: an executable's first
+// bytes, then its decoder's table of the method ids it knows, each in a record with a header
+// level (0 to 3) where a header keeps it, so that every id there looks like the start of a
+// header that fails its checks.
+std::string SelfExtractorStub();

@@ -1,0 +1,235 @@
+// UNLHA32.DLL's command: every member of real archives from other tools, deep destinations,
+// an archive held between commands and a member larger than any buffer.
+
+#include <windows.h>
+#include <psapi.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/support/TestSupport.h"
+#include "tests/unlha32/Unlha32Support.h"
+
+namespace {
+
+// Members of lhasa's archives that must not extract, and why.
+struct RefusedMember {
+  const wchar_t* archive;
+  const wchar_t* member;
+  int result;
+};
+
+const RefusedMember kRefused[] = {
+    {L"unlha32\\lh2.lzh", L"*", UNLHA_ERROR_UNSUPPORTED_METHOD},
+    {L"unlha32\\lh3.lzh", L"*", UNLHA_ERROR_UNSUPPORTED_METHOD},
+    // LHARK's own method, stored under the name -lh7-.
+    {L"lhark04d\\lh7.lzh", L"*", UNLHA_ERROR_UNSUPPORTED_METHOD},
+    {L"lhark04d\\lh7_long.lzh", L"*", UNLHA_ERROR_UNSUPPORTED_METHOD},
+    // 4.4 GiB of zeros: more than a 32-bit decoder counts.
+    {L"morphos_lha_2717\\h2_huge.lzh", L"*", UNLHA_ERROR_TOO_LARGE},
+    // Names from the root of the archiver's disk ("\\subdir\\...", "/Untitled/...").
+    {L"lhmelt_16536\\h0_subdir.lzh", L"*", UNLHA_ERROR_UNSAFE_NAME},
+    {L"lhmelt_16536\\h1_subdir.lzh", L"*", UNLHA_ERROR_UNSAFE_NAME},
+    {L"lhmelt_16536\\h2_subdir.lzh", L"*", UNLHA_ERROR_UNSAFE_NAME},
+    {L"maclha_224\\l1_full_subdir.lzh", L"*", UNLHA_ERROR_UNSAFE_NAME},
+    {L"maclha_224\\l2_full_subdir.lzh", L"*", UNLHA_ERROR_UNSAFE_NAME},
+    {L"tascal_lha_051h\\abspath.lzh", L"*", UNLHA_ERROR_UNSAFE_NAME},
+    // LH/2 stores a folder's extended attributes as a file of the folder's name, so the folder
+    // that the next member needs cannot be made.
+    {L"lh2_222\\easubdir.lzh", L"subdir\\subdir2\\hello.txt", UNLHA_ERROR_CANNOT_CREATE},
+};
+
+// MacLHA members whose MacBinary header is dropped: the file is the member's data fork.
+struct DataFork {
+  const wchar_t* archive;
+  uint32_t size;
+  uint16_t crc;
+};
+
+// gpl-2.gz and gpl-2 have these sizes and CRCs in the other tools' archives; hello.txt was
+// made in TeachText, with no line feed.
+const DataFork kDataForks[] = {
+    {L"maclha_224\\l1_lh0.lzh", 6829, 0xb6d5},  {L"maclha_224\\l2_lh0.lzh", 6829, 0xb6d5},
+    {L"maclha_224\\l1_lh1.lzh", 18092, 0xa33a}, {L"maclha_224\\l2_lh1.lzh", 18092, 0xa33a},
+    {L"maclha_224\\l1_lh5.lzh", 18092, 0xa33a}, {L"maclha_224\\l2_lh5.lzh", 18092, 0xa33a},
+    {L"maclha_224\\l1_subdir.lzh", 11, 0x39c1},   {L"maclha_224\\l2_subdir.lzh", 11, 0x39c1},
+};
+
+int ExpectedResult(const std::wstring& archive, const LzhEntryInfo& info) {
+  for (const RefusedMember& refused : kRefused) {
+    if (archive == refused.archive && (std::wstring(refused.member) == L"*" || VelkName(info) == refused.member)) {
+      return refused.result;
+    }
+  }
+  return info.kind == UNLHA_KIND_SYMLINK ? UNLHA_ERROR_SYMLINK : UNLHA_OK;
+}
+
+void CheckExtracted(const std::wstring& archive, const LzhEntryInfo& info, const std::wstring& path) {
+  const std::string where = Describe(archive, info);
+  if (info.kind == UNLHA_KIND_FOLDER) {
+    EXPECT_TRUE(FolderExists(path)) << where;
+    return;
+  }
+  ASSERT_TRUE(FileExists(path)) << where;
+  const std::string data = ReadBytes(path);
+  uint32_t size = info.size;
+  uint16_t crc = info.crc;
+  for (const DataFork& fork : kDataForks) {
+    if (archive == fork.archive) {
+      size = fork.size;
+      crc = fork.crc;
+    }
+  }
+  EXPECT_EQ(data.size(), size) << where;
+  EXPECT_EQ(Crc16(data), crc) << where;
+}
+
+TEST(Unlha32, ExtractsEveryLhasaArchive) {
+  SKIP_WITHOUT_FIXTURES();
+  int extracted = 0;
+  for (const std::wstring& relative : LhasaArchives()) {
+    if (relative.compare(0, 11, L"regression\\") == 0) continue;
+    const Listing listing = List(LhasaArchive(relative), 932);
+    TempFolder destination;
+    for (const LzhEntryInfo& info : listing.entries) {
+      const int expected = ExpectedResult(relative, info);
+      const int result = Extract(LhasaArchive(relative), destination.path(), VelkName(info));
+      EXPECT_EQ(result, expected) << Describe(relative, info);
+      if (result == UNLHA_OK && expected == UNLHA_OK) {
+        CheckExtracted(relative, info, destination / VelkName(info));
+        ++extracted;
+      }
+    }
+  }
+  EXPECT_GT(extracted, 240);
+}
+
+// The library keeps the archive of its last command open for the next one, until the command
+// for its last member.
+TEST(Unlha32, AnArchiveHeldBetweenCommandsIsReadAnewWhenItChanges) {
+  SKIP_WITHOUT_FIXTURES();
+  TempFolder folder;
+  const std::wstring archive = folder / L"archive.lzh";
+  const std::wstring out = folder / L"out";
+  ASSERT_TRUE(WriteBytes(archive, ReadBytes(LhasaArchive(L"regression\\multiple.lzh"))));
+  Unlha().setCodePage(932);
+  EXPECT_EQ(Extract(archive, out, L"file1.txt"), UNLHA_OK);
+  ASSERT_TRUE(WriteBytes(archive, ReadBytes(LibarchiveArchive(L"filename_cp932"))));
+  EXPECT_EQ(Extract(archive, out, L"file2-1.txt"), UNLHA_ERROR_MEMBER_NOT_FOUND);
+  EXPECT_EQ(Extract(archive, out, L"漢字.txt"), UNLHA_OK);
+  EXPECT_EQ(Extract(archive, out, L"表.txt"), UNLHA_OK);
+  // After the last member nothing holds the file: a new one can take its name at once.
+  ASSERT_TRUE(DeleteFileW(archive.c_str()));
+  ASSERT_TRUE(WriteBytes(archive, ReadBytes(LhasaArchive(L"regression\\multiple.lzh"))));
+  EXPECT_EQ(Extract(archive, out, L"file4.txt"), UNLHA_OK);
+  EXPECT_EQ(ListTree(out), (std::vector<std::wstring>{L"file1.txt", L"file4.txt", L"漢字.txt", L"表.txt"}));
+}
+
+TEST(Unlha32, ExtractsBelowADestinationDeeperThanMaxPath) {
+  SKIP_WITHOUT_FIXTURES();
+  TempFolder root;
+  std::wstring destination = root.path();
+  while (destination.size() < MAX_PATH + 20) destination += L"\\folder-of-some-length";
+  const std::wstring archive = LhasaArchive(L"lha213\\subdir.lzh");
+  const Listing listing = List(archive, 932);
+  ASSERT_FALSE(listing.entries.empty());
+  const LzhEntryInfo& last = listing.entries.back();
+  ASSERT_EQ(Extract(archive, destination, VelkName(last)), UNLHA_OK);
+  const std::wstring extended = L"\\\\?\\" + destination + L"\\" + VelkName(last);
+  EXPECT_TRUE(FileExists(extended));
+  DeleteFileW(extended.c_str());
+  for (std::wstring folder = extended.substr(0, extended.rfind(L'\\')); folder.size() > root.path().size() + 4;
+       folder = folder.substr(0, folder.rfind(L'\\'))) {
+    RemoveDirectoryW(folder.c_str());
+  }
+}
+
+// --- a member far larger than any buffer -------------------------------------------------------
+
+// The same pseudo-random bytes on every pass, block by block.
+class NoiseSource {
+ public:
+  void Fill(std::vector<char>& block) {
+    for (char& byte : block) {
+      state_ = state_ * 1103515245 + 12345;
+      byte = char(state_ >> 24);
+    }
+  }
+
+ private:
+  uint32_t state_ = 12345;
+};
+
+constexpr size_t kNoiseBlock = 1 << 16;
+
+// Writes a level 0 archive of one stored member of `blocks` blocks of noise, without holding
+// the data; returns the member's CRC-16.
+uint16_t WriteStoredArchive(const std::wstring& path, const std::string& name, uint32_t blocks) {
+  std::vector<char> block(kNoiseBlock);
+  uint16_t crc = 0;
+  NoiseSource first;
+  for (uint32_t i = 0; i < blocks; ++i) {
+    first.Fill(block);
+    crc = Crc16Update(crc, block.data(), block.size());
+  }
+  const uint32_t size = blocks * uint32_t(kNoiseBlock);
+  std::string header = "-lh0-";
+  for (uint32_t value : {size, size, 0x58210000u}) {  // the time is 2024-01-01 00:00:00
+    for (int i = 0; i < 4; ++i) header += char(value >> (8 * i));
+  }
+  header += std::string{char(0x20), char(0), char(name.size())} + name + char(crc & 0xFF) + char(crc >> 8);
+  unsigned sum = 0;
+  for (unsigned char byte : header) sum += byte;
+  header = std::string{char(header.size()), char(sum)} + header;
+  FILE* file = _wfopen(path.c_str(), L"wb");
+  if (file == nullptr) return crc;
+  fwrite(header.data(), 1, header.size(), file);
+  NoiseSource second;
+  for (uint32_t i = 0; i < blocks; ++i) {
+    second.Fill(block);
+    fwrite(block.data(), 1, block.size(), file);
+  }
+  fputc(0, file);
+  fclose(file);
+  return crc;
+}
+
+uint16_t FileCrc16(const std::wstring& path, uint64_t& size) {
+  FILE* file = _wfopen(path.c_str(), L"rb");
+  uint16_t crc = 0;
+  size = 0;
+  if (file == nullptr) return crc;
+  std::vector<char> block(kNoiseBlock);
+  size_t read;
+  while ((read = fread(block.data(), 1, block.size(), file)) > 0) {
+    crc = Crc16Update(crc, block.data(), read);
+    size += read;
+  }
+  fclose(file);
+  return crc;
+}
+
+SIZE_T PeakWorkingSet() {
+  PROCESS_MEMORY_COUNTERS counters = {};
+  GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+  return counters.PeakWorkingSetSize;
+}
+
+TEST(Unlha32, StreamsAMemberWithoutHoldingIt) {
+  constexpr uint32_t kBlocks = 512;  // 32 MiB
+  TempFolder folder;
+  const std::wstring archive = folder / L"big.lzh";
+  const uint16_t crc = WriteStoredArchive(archive, "BIG.BIN", kBlocks);
+  const SIZE_T before = PeakWorkingSet();
+  ASSERT_EQ(Extract(archive, folder / L"out", L"BIG.BIN"), UNLHA_OK);
+  const SIZE_T growth = PeakWorkingSet() - before;
+  EXPECT_LT(growth, SIZE_T(8) << 20);
+  uint64_t size = 0;
+  EXPECT_EQ(FileCrc16(folder / L"out\\BIG.BIN", size), crc);
+  EXPECT_EQ(size, uint64_t(kBlocks) * kNoiseBlock);
+}
+
+}  // namespace

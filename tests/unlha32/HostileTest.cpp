@@ -1,0 +1,163 @@
+// UNLHA32.DLL on hostile and damaged archives: nothing is written outside the destination, and
+// damage costs only what it touches.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/LzhMaker.h"
+#include "tests/support/TestSupport.h"
+#include "tests/unlha32/Unlha32Support.h"
+
+namespace {
+
+// --- hostile archives -----------------------------------------------------------------------
+
+struct RegressionCase {
+  const wchar_t* archive;
+  std::vector<int> results;         // one per listed member, in listing order
+  std::vector<std::wstring> tree;   // what the destination holds afterwards
+};
+
+const RegressionCase kRegressions[] = {
+    {L"abspath.lzh", {UNLHA_ERROR_UNSAFE_NAME}, {}},
+    // A name with a terminal escape sequence, in /tmp.
+    {L"badterm.lzh", {UNLHA_ERROR_UNSAFE_NAME}, {}},
+    {L"dir.lzh", {UNLHA_OK}, {L"dir\\"}},
+    {L"dotdot.lzh", {UNLHA_ERROR_UNSAFE_NAME, UNLHA_ERROR_UNSAFE_NAME}, {}},
+    {L"multiple.lzh",
+     {UNLHA_OK, UNLHA_OK, UNLHA_OK, UNLHA_OK, UNLHA_OK},
+     {L"file1.txt", L"file2-1.txt", L"file2-2.txt", L"file3.txt", L"file4.txt"}},
+    // A link foo.txt -> bar.txt, then a file foo.txt: both commands name foo.txt and get the
+    // file, the last member of that name; no link and no bar.txt.
+    {L"symlink1.lzh", {UNLHA_OK, UNLHA_OK}, {L"foo.txt"}},
+    // A link etc -> ../../etc (or /tmp), then etc/passwd: the link is refused, so passwd lands
+    // in an ordinary folder etc inside the destination.
+    {L"symlink2.lzh", {UNLHA_ERROR_SYMLINK, UNLHA_OK}, {L"etc\\", L"etc\\passwd"}},
+    {L"symlink3.lzh", {UNLHA_ERROR_SYMLINK, UNLHA_OK}, {L"etc\\", L"etc\\passwd"}},
+    // An -lh5- member cut short: it fails and leaves nothing, not even a partial file.
+    {L"truncated.lzh", {UNLHA_ERROR_DAMAGED_DATA}, {}},
+    {L"unixsep.lzh", {UNLHA_OK}, {L"SUBDIR\\", L"SUBDIR\\SUBDIR2\\", L"SUBDIR\\SUBDIR2\\HELLO.TXT"}},
+};
+
+TEST(Unlha32, HostileArchivesWriteNothingOutsideTheDestination) {
+  SKIP_WITHOUT_FIXTURES();
+  for (const RegressionCase& row : kRegressions) {
+    const std::wstring archive = LhasaArchive(std::wstring(L"regression\\") + row.archive);
+    TempFolder root;
+    const std::wstring destination = root / L"dest";
+    const Listing listing = List(archive, 932);
+    std::vector<int> results;
+    for (const LzhEntryInfo& info : listing.entries) results.push_back(Extract(archive, destination, VelkName(info)));
+    EXPECT_EQ(results, row.results) << Narrow(row.archive);
+    std::vector<std::wstring> inside;
+    for (const std::wstring& entry : ListTree(root.path())) {
+      ASSERT_EQ(entry.compare(0, 5, L"dest\\"), 0) << Narrow(row.archive) << " wrote " << Narrow(entry);
+      if (entry.size() > 5) inside.push_back(entry.substr(5));
+    }
+    EXPECT_EQ(inside, row.tree) << Narrow(row.archive);
+  }
+  // Where abspath.lzh's member would be if its name had been taken as it stands.
+  EXPECT_FALSE(FileExists(L"\\tmp\\absolute_path.txt"));
+  EXPECT_FALSE(FileExists(L"C:\\tmp\\absolute_path.txt"));
+}
+
+TEST(Unlha32, SymlinkFileIsTheStoredFileNotALink) {
+  SKIP_WITHOUT_FIXTURES();
+  TempFolder destination;
+  const std::wstring archive = LhasaArchive(L"regression\\symlink1.lzh");
+  ASSERT_EQ(Extract(archive, destination.path(), L"foo.txt"), UNLHA_OK);
+  const std::string data = ReadBytes(destination / L"foo.txt");
+  EXPECT_EQ(data.size(), 12u);
+  EXPECT_EQ(Crc16(data), 0x9778);
+  EXPECT_FALSE(GetFileAttributesW((destination / L"foo.txt").c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// --- damage made on purpose in copies of a real archive ---------------------------------------
+
+// multiple.lzh: five stored files in level 1 headers.
+class DamagedCopy : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SKIP_WITHOUT_FIXTURES();
+    original_ = ReadBytes(LhasaArchive(L"regression\\multiple.lzh"));
+    listing_ = List(LhasaArchive(L"regression\\multiple.lzh"), 932);
+    ASSERT_EQ(listing_.entries.size(), 5u);
+  }
+  // Writes the archive with one byte changed and returns its path.
+  std::wstring WithByteChanged(size_t offset) {
+    std::string bytes = original_;
+    bytes[offset] = char(bytes[offset] ^ 0x55);
+    const std::wstring path = folder_ / L"damaged.lzh";
+    EXPECT_TRUE(WriteBytes(path, bytes));
+    return path;
+  }
+  size_t DataOffset(size_t member) const {
+    return listing_.entries[member + 1].headerOffset - listing_.entries[member].packedSize;
+  }
+
+  std::string original_;
+  Listing listing_;
+  TempFolder folder_;
+  TempFolder destination_;
+};
+
+TEST_F(DamagedCopy, CrcMismatchKeepsTheFileThatWasThere) {
+  const std::wstring archive = WithByteChanged(DataOffset(3));
+  ASSERT_TRUE(WriteBytes(destination_ / L"file3.txt", "old"));
+  EXPECT_EQ(Extract(archive, destination_.path(), L"file3.txt"), UNLHA_ERROR_CRC_MISMATCH);
+  EXPECT_EQ(ReadBytes(destination_ / L"file3.txt"), "old");
+  EXPECT_EQ(ListTree(destination_.path()), std::vector<std::wstring>{L"file3.txt"});
+  EXPECT_EQ(Extract(archive, destination_.path(), L"file4.txt"), UNLHA_OK);
+}
+
+TEST_F(DamagedCopy, DamagedHeaderEndsTheListingAfterTheMembersBeforeIt) {
+  // A byte of file3.txt's name: its level 1 checksum no longer matches.
+  const std::wstring archive = WithByteChanged(listing_.entries[3].headerOffset + 22);
+  const Listing listing = List(archive, 932);
+  EXPECT_EQ(listing.entries.size(), 3u);
+  EXPECT_EQ(listing.end, UNLHA_ERROR_DAMAGED_HEADER);
+  EXPECT_EQ(Extract(archive, destination_.path(), L"file2-2.txt"), UNLHA_OK);
+  EXPECT_EQ(Extract(archive, destination_.path(), L"file4.txt"), UNLHA_ERROR_MEMBER_NOT_FOUND);
+}
+
+// Opening steps over a damaged first header, as over a self-extractor's code, and the listing
+// ends in damage; over the code alone it ends clean.
+TEST_F(DamagedCopy, TheFirstHeaderIsSoughtPastDamageAndTheListingSaysSo) {
+  const std::string damaged = ReadBytes(WithByteChanged(22));
+  const std::string stub = SelfExtractorStub();
+  const struct {
+    const char* what;
+    std::string archive;
+    size_t first;  // the first member listed
+    int end;
+  } rows[] = {
+      {"a damaged first header", damaged, 1, UNLHA_ERROR_DAMAGED_HEADER},
+      {"a damaged first header after a self-extractor's code", stub + damaged, 1, UNLHA_ERROR_DAMAGED_HEADER},
+      {"a self-extractor's code", stub + original_, 0, UNLHA_NO_MORE_MEMBERS},
+  };
+  for (const auto& row : rows) {
+    const std::wstring path = folder_ / L"copy.lzh";
+    ASSERT_TRUE(WriteBytes(path, row.archive));
+    const Listing listing = List(path, 932);
+    ASSERT_EQ(listing.entries.size(), listing_.entries.size() - row.first) << row.what;
+    EXPECT_EQ(std::wstring(listing.entries[0].name), listing_.entries[row.first].name) << row.what;
+    EXPECT_EQ(listing.end, row.end) << row.what;
+    // So does a listing of a pattern that matches nothing.
+    EXPECT_EQ(List(path, 932, L"*.doc").end, row.end) << row.what;
+    EXPECT_EQ(Extract(path, destination_.path(), L"file4.txt"), UNLHA_OK) << row.what;
+  }
+}
+
+TEST_F(DamagedCopy, ExtractingAgainReplacesAReadOnlyFile) {
+  const std::wstring target = destination_ / L"file1.txt";
+  ASSERT_TRUE(WriteBytes(target, "something else entirely"));
+  SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY);
+  const std::wstring archive = LhasaArchive(L"regression\\multiple.lzh");
+  EXPECT_EQ(Extract(archive, destination_.path(), L"file1.txt"), UNLHA_OK);
+  EXPECT_EQ(Crc16(ReadBytes(target)), listing_.entries[0].crc);
+  EXPECT_EQ(ListTree(destination_.path()), std::vector<std::wstring>{L"file1.txt"});
+}
+
+}  // namespace

@@ -1,0 +1,79 @@
+#include "unlha32/CommandArchive.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace unlha32 {
+namespace {
+
+// '/' and '\' name the same member.
+std::wstring Key(std::wstring name) {
+  std::replace(name.begin(), name.end(), L'\\', L'/');
+  return name;
+}
+
+}  // namespace
+
+int CommandArchive::Extract(const Command& command, UINT codePage) {
+  const int prepared = Prepare(command.archive, codePage);
+  if (prepared != UNLHA_OK) return prepared;
+  const Member* member = Find(command.member);
+  if (member == nullptr) return UNLHA_ERROR_MEMBER_NOT_FOUND;
+  const int result = ExtractMember(file_, *member, command.destination, codePage, buffers_);
+  Done(*member);
+  return result;
+}
+
+// Makes the cache describe the archive at `path` as it is now, with names decoded with
+// `codePage`, and opens it. UNLHA_OK, UNLHA_ERROR_CANNOT_OPEN or UNLHA_ERROR_NOT_LZH.
+int CommandArchive::Prepare(const std::wstring& path, UINT codePage) {
+  uint64_t size = 0;
+  FILETIME lastWrite = {};
+  if (!StampOf(path, size, lastWrite)) return UNLHA_ERROR_CANNOT_OPEN;
+  const bool same = path == path_ && size == size_ && CompareFileTime(&lastWrite, &lastWrite_) == 0 &&
+                    codePage == codePage_;
+  if (same && file_.isOpen()) return UNLHA_OK;
+  file_.Close();
+  ArchiveFile file;
+  if (!file.Open(path)) return UNLHA_ERROR_CANNOT_OPEN;
+  if (!same) {
+    path_.clear();
+    const int indexed = Index(file, codePage);
+    if (indexed != UNLHA_OK) return indexed;
+    path_ = path;
+    size_ = size;
+    lastWrite_ = lastWrite;
+    codePage_ = codePage;
+  }
+  file_ = std::move(file);
+  return UNLHA_OK;
+}
+
+int CommandArchive::Index(ArchiveFile& file, UINT codePage) {
+  byName_.clear();
+  FirstMember first;
+  if (!FindFirstMember(file, codePage, first)) return UNLHA_ERROR_NOT_LZH;
+  uint64_t offset = first.offset;
+  Member member;
+  while (ReadMember(file, offset, codePage, member) == HeaderStatus::kMember) {
+    offset = member.nextHeader();
+    if (!IsListed(member)) continue;
+    lastHeader_ = member.headerOffset;
+    byName_[Key(member.name)] = member;
+  }
+  return UNLHA_OK;
+}
+
+// The last member of that name, as extracting them all in turn would leave it; null if none.
+const Member* CommandArchive::Find(const std::wstring& name) const {
+  const auto found = byName_.find(Key(name));
+  return found == byName_.end() ? nullptr : &found->second;
+}
+
+// After the archive's last member the file is closed; after a read error it is opened afresh
+// for the next command.
+void CommandArchive::Done(const Member& member) {
+  if (member.headerOffset == lastHeader_ || file_.failed()) file_.Close();
+}
+
+}  // namespace unlha32

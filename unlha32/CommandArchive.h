@@ -1,0 +1,44 @@
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+#include "unlha32/ArchiveFile.h"
+#include "unlha32/Command.h"
+#include "unlha32/Extract.h"
+#include "unlha32/LzhHeader.h"
+
+namespace unlha32 {
+
+// The archive that UnlhaW worked on last, with its members by name and the file kept open, so
+// that extracting an archive one command per member neither reads every header nor opens the
+// file again for each member (under Wine an open costs as much as a small member). The file is
+// closed after the command for the last member, and whenever another archive comes. Its
+// buffers serve every extraction. One call at a time.
+class CommandArchive {
+ public:
+  // Extracts the member that `command` names, with names decoded with `codePage`, reading the
+  // archive's headers again only when the archive or the code page changed since the last
+  // command. UNLHA_OK or the cause of the failure.
+  int Extract(const Command& command, UINT codePage);
+
+ private:
+  int Prepare(const std::wstring& path, UINT codePage);
+  int Index(ArchiveFile& file, UINT codePage);
+  const Member* Find(const std::wstring& name) const;
+  void Done(const Member& member);
+
+  std::wstring path_;
+  uint64_t size_ = 0;
+  FILETIME lastWrite_ = {};
+  UINT codePage_ = 0;
+  std::unordered_map<std::wstring, Member> byName_;
+  uint64_t lastHeader_ = 0;
+  ArchiveFile file_;
+  ExtractBuffers buffers_;
+};
+
+}  // namespace unlha32
