@@ -138,6 +138,18 @@ TEST(ExtractLzh, MadeArchives) {
   }
 }
 
+TEST(ExtractLzh, Utf8NamesComeOutComposedAndTheProgressAddsUp) {
+  // 한글.txt as macOS writes it, each syllable as its jamo.
+  const std::wstring decomposed = L"\x1112\x1161\x11AB\x1100\x1173\x11AF.txt";
+  TempFolder temp;
+  ASSERT_TRUE(WriteBytes(temp / L"mac.lzh", MakeLzh({{Utf8(decomposed), "mac"}, {"../up.txt", "u"}})));
+  DialogHost host;
+  host.Extract(temp / L"mac.lzh", temp / L"out", 4);
+  EXPECT_EQ(Ended({L"한글.txt(3bytes)", L"압축풀기 실패:..\\up.txt(0x8008)"}), host.Lines());
+  EXPECT_EQ((std::vector<std::wstring>{L"한글.txt"}), ListTree(temp / L"out"));
+  EXPECT_EQ(L"2 / 2 (100%), 에러 1", host.Text(IDC_PROGRESS_TEXT));
+}
+
 // Archive and destination paths near their limit and a long name would make a command longer
 // than the library takes; it is not cut and passed on.
 TEST(ExtractLzh, ACommandThatWouldBeCutIsNotPassedOn) {

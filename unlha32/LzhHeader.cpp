@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "common/Decode.h"
+
 namespace unlha32 {
 namespace {
 
@@ -247,14 +249,7 @@ std::wstring DecodeName(const std::string& bytes, UINT codePage) {
   for (;;) {
     const size_t end = std::min(bytes.find(kPieceSeparator, start), bytes.size());
     const int length = int(end - start);
-    if (length > 0) {
-      const int units = MultiByteToWideChar(codePage, 0, &bytes[start], length, nullptr, 0);
-      if (units > 0) {
-        std::wstring piece(size_t(units), L'\0');
-        MultiByteToWideChar(codePage, 0, &bytes[start], length, &piece[0], units);
-        name += piece;
-      }
-    }
+    if (length > 0) name += DecodeStoredName(&bytes[start], size_t(length), codePage);
     if (end == bytes.size()) return name;
     name += L'/';
     start = end + 1;
