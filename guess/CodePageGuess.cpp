@@ -167,7 +167,10 @@ long PageCost(const Language& language, const std::string& name, std::vector<wch
 
 bool IsLetter(wchar_t c) { return IsAsciiLetter(c) || (c >= 0xC0 && c <= 0x17F && c != 0xD7 && c != 0xF7); }
 
-bool IsCjk(wchar_t c) { return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7A3); }
+// Kana, the unified ideographs and the Hangul syllables.
+bool IsCjk(wchar_t c) {
+  return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7A3);
+}
 
 // The name's cost as UTF-8; kUnreadable when it is not UTF-8.
 long Utf8Cost(const Models& models, const std::string& name, std::vector<wchar_t>& wide) {
