@@ -34,7 +34,7 @@ constexpr int kPairBonus = 24;
 // UTF-8 is read with the cheapest of the four tables, a little dearer since the language is open.
 constexpr int kUtf8Spread = 2;
 constexpr int kJamoCost = 8;
-constexpr int kLatinCost = 16;
+constexpr int kLetterCost = 16;
 // The best page must beat the next by this much (a likelihood 32 times as high).
 constexpr int kMargin = 10;
 // Above this cost per non-ASCII byte, the best reading is rare characters, not text.
@@ -165,7 +165,11 @@ long PageCost(const Language& language, const std::string& name, std::vector<wch
   return at == name.size() ? total : kUnreadable;
 }
 
-bool IsLetter(wchar_t c) { return IsAsciiLetter(c) || (c >= 0xC0 && c <= 0x17F && c != 0xD7 && c != 0xF7); }
+// Letters of the Latin, Greek and Cyrillic alphabets of European file names.
+bool IsLetter(wchar_t c) {
+  return IsAsciiLetter(c) || (c >= 0xC0 && c <= 0x17F && c != 0xD7 && c != 0xF7) || (c >= 0x391 && c <= 0x3C9) ||
+         (c >= 0x401 && c <= 0x451);
+}
 
 // Kana, the unified ideographs and the Hangul syllables.
 bool IsCjk(wchar_t c) {
@@ -180,15 +184,15 @@ long Utf8Cost(const Models& models, const std::string& name, std::vector<wchar_t
   long total = 0;
   for (int i = 0; i < count; ++i) {
     const wchar_t c = wide[i];
-    // Accented letters come within Latin words; two CJK bytes that happen to be UTF-8 make one
-    // on its own.
+    // Letters beyond ASCII come within words; two CJK bytes that happen to be UTF-8 make one
+    // on its own, or two of a rare kind.
     const bool inWord = (i > 0 && IsLetter(wide[i - 1])) || (i + 1 < count && IsLetter(wide[i + 1]));
     if (c < 0x80) total += kAsciiCost;
     else if (models.lowest[c] != 0) total += models.lowest[c] + kUtf8Spread;
     else if (c >= 0x1100 && c <= 0x11FF) total += kJamoCost;  // Hangul decomposed, as macOS writes it
     else if (IsCjk(c)) total += models.floor + kUtf8Spread;
     else if (IsFileNamePunctuation(c)) total += kPunctuationCost;
-    else if (IsLetter(c) && inWord) total += kLatinCost;
+    else if (IsLetter(c) && inWord) total += kLetterCost;
     else total += kUnlikelyCost;
   }
   return total;

@@ -55,6 +55,7 @@ const GuessCase kRealisticNames[] = {
     {{L"資料/報告書.txt"}, CP_UTF8, CP_UTF8},
     {{L"新建文件夹/说明.txt"}, CP_UTF8, CP_UTF8},
     {{L"Übersicht/Café Crème.txt"}, CP_UTF8, CP_UTF8},
+    {{L"Документы/Привет.txt"}, CP_UTF8, CP_UTF8},
 };
 
 TEST(GuessCodePage, RealisticNamesFindTheirCodePage) {
