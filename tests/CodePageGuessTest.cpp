@@ -26,43 +26,43 @@ std::vector<std::string> EncodeAll(const std::vector<std::wstring>& names, unsig
   return encoded;
 }
 
+// Names stored in a code page, which the guess must find.
 struct GuessCase {
   std::vector<std::wstring> names;
-  unsigned written;   // the code page the names are stored in
-  unsigned expected;  // what the guess must say
+  unsigned page;
 };
 
 const GuessCase kRealisticNames[] = {
-    {{L"資料/報告書.txt"}, 932, 932},
-    {{L"新しいフォルダー/写真.jpg"}, 932, 932},
-    {{L"議事録_2019年度.docx"}, 932, 932},
-    {{L"ﾃﾞｰﾀ/ｻﾝﾌﾟﾙ.txt", L"ﾃﾞｰﾀ/ﾒﾓ.txt", L"ﾃﾞｰﾀ/ｹﾞｰﾑ.txt"}, 932, 932},
-    {{L"新建文件夹/说明.txt"}, 936, 936},
-    {{L"会议记录（第二次）.doc"}, 936, 936},
-    {{L"照片/北京旅游.jpg"}, 936, 936},
-    {{L"說明文件.doc"}, 950, 950},
-    {{L"資料夾/會議記錄.txt"}, 950, 950},
-    {{L"臺灣風景照片.jpg"}, 950, 950},
-    {{L"한글 문서.hwp"}, 949, 949},
-    {{L"새 폴더/사진.jpg"}, 949, 949},
-    {{L"2019년 사업계획서(최종).hwp"}, 949, 949},
+    {{L"資料/報告書.txt"}, 932},
+    {{L"新しいフォルダー/写真.jpg"}, 932},
+    {{L"議事録_2019年度.docx"}, 932},
+    {{L"ﾃﾞｰﾀ/ｻﾝﾌﾟﾙ.txt", L"ﾃﾞｰﾀ/ﾒﾓ.txt", L"ﾃﾞｰﾀ/ｹﾞｰﾑ.txt"}, 932},
+    {{L"新建文件夹/说明.txt"}, 936},
+    {{L"会议记录（第二次）.doc"}, 936},
+    {{L"照片/北京旅游.jpg"}, 936},
+    {{L"說明文件.doc"}, 950},
+    {{L"資料夾/會議記錄.txt"}, 950},
+    {{L"臺灣風景照片.jpg"}, 950},
+    {{L"한글 문서.hwp"}, 949},
+    {{L"새 폴더/사진.jpg"}, 949},
+    {{L"2019년 사업계획서(최종).hwp"}, 949},
     // Names that also happen to be valid UTF-8 (as "ϵͳ", "Ŀ¼", "ȯȣ").
-    {{L"系统.txt", L"目录/学习.doc"}, 936, 936},
-    {{L"환호.jpg", L"사진첩/환호.jpg"}, 949, 949},
+    {{L"系统.txt", L"目录/学习.doc"}, 936},
+    {{L"환호.jpg", L"획책/침탈.hwp"}, 949},
     // Names written by systems that store UTF-8 without setting the flag; macOS decomposes Hangul.
-    {{L"한글 문서.hwp"}, CP_UTF8, CP_UTF8},
-    {{L"\u1112\u1161\u11AB\u1100\u1173\u11AF \u1106\u116E\u11AB\u1109\u1165.hwp"}, CP_UTF8, CP_UTF8},
-    {{L"資料/報告書.txt"}, CP_UTF8, CP_UTF8},
-    {{L"新建文件夹/说明.txt"}, CP_UTF8, CP_UTF8},
-    {{L"Übersicht/Café Crème.txt"}, CP_UTF8, CP_UTF8},
-    {{L"Документы/Привет.txt"}, CP_UTF8, CP_UTF8},
+    {{L"한글 문서.hwp"}, CP_UTF8},
+    {{L"\u1112\u1161\u11AB\u1100\u1173\u11AF \u1106\u116E\u11AB\u1109\u1165.hwp"}, CP_UTF8},
+    {{L"資料/報告書.txt"}, CP_UTF8},
+    {{L"新建文件夹/说明.txt"}, CP_UTF8},
+    {{L"Übersicht/Café Crème.txt"}, CP_UTF8},
+    {{L"Документы/Привет.txt"}, CP_UTF8},
 };
 
 TEST(GuessCodePage, RealisticNamesFindTheirCodePage) {
   for (const GuessCase& c : kRealisticNames) {
-    const std::vector<std::string> names = EncodeAll(c.names, c.written);
+    const std::vector<std::string> names = EncodeAll(c.names, c.page);
     for (const std::string& name : names) ASSERT_FALSE(name.empty()) << Utf8(c.names[0]);
-    EXPECT_EQ(c.expected, GuessCodePage(names)) << Utf8(c.names[0]) << " in " << c.written;
+    EXPECT_EQ(c.page, GuessCodePage(names)) << Utf8(c.names[0]) << " in " << c.page;
   }
 }
 
