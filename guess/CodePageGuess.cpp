@@ -1,0 +1,263 @@
+#include "guess/CodePageGuess.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstdint>
+
+#include "extract/zip/ZipFile.h"
+
+namespace {
+
+struct CostBand {
+  int cost;
+  const wchar_t* characters;
+};
+
+#include "guess/CharFrequency.inc"
+
+// Every cost is in half bits, -2 log2 of a probability, so that a name's cost under a code page
+// is the sum of its characters' costs and the cheapest page is the most likely one.
+constexpr int kAsciiCost = 10;
+constexpr int kPunctuationCost = 24;
+// Old Japanese systems wrote half-width katakana, but its bytes are also how the other pages'
+// double-byte text reads in 932: it is plausible, at a price, and not beside a Latin letter.
+constexpr int kHalfWidthKanaCost = 18;
+// A character outside the table and outside the page's common region, above the table's floor.
+constexpr int kRarePenalty = 8;
+// C1 controls, private use, unpaired letters from UTF-8: bytes that no text puts there.
+constexpr int kUnlikelyCost = 90;
+// Two characters that the language often writes next to each other.
+constexpr int kPairBonus = 24;
+// UTF-8 is read with the cheapest of the four tables, a little dearer since the language is open.
+constexpr int kUtf8Spread = 2;
+constexpr int kJamoCost = 8;
+constexpr int kLetterCost = 16;
+// The best page must beat the next by this much (a likelihood 32 times as high).
+constexpr int kMargin = 10;
+// Above this cost per non-ASCII byte, the best reading is rare characters, not text.
+constexpr int kMaxCostPerByte = 20;
+// A name that another page reads better by this much was written by another system.
+constexpr int kMixedPages = 60;
+
+constexpr int kCandidates = 5;  // the four languages' code pages, then UTF-8
+constexpr long kUnreadable = LONG_MAX;
+using Costs = std::array<long, kCandidates>;
+
+constexpr unsigned kUtf8 = 65001;
+constexpr size_t kMaxNames = 1000;
+constexpr size_t kMaxNameBytes = 256 * 1024;
+constexpr unsigned long kUtf8Flag = 1 << 11;
+
+struct Language {
+  unsigned codePage;
+  std::vector<unsigned char> costs;  // per UTF-16 unit; 0 where the table has no cost
+  int floor;                         // a character of the common region that the table lacks
+  std::vector<uint32_t> pairs;       // first << 16 | second, sorted
+
+  bool HasPair(wchar_t first, wchar_t second) const {
+    return std::binary_search(pairs.begin(), pairs.end(), uint32_t(first) << 16 | second);
+  }
+};
+
+template <size_t N>
+Language MakeLanguage(unsigned codePage, const CostBand (&bands)[N], const wchar_t* pairs) {
+  Language language{codePage, std::vector<unsigned char>(0x10000), 0, {}};
+  for (const CostBand& band : bands) {
+    for (const wchar_t* c = band.characters; *c != 0; ++c) language.costs[*c] = static_cast<unsigned char>(band.cost);
+    language.floor = std::max(language.floor, band.cost + 2);
+  }
+  // Groups of a first character and the characters that follow it, separated by spaces.
+  for (const wchar_t* group = pairs; *group != 0;) {
+    const wchar_t* second = group + 1;
+    for (; *second != 0 && *second != L' '; ++second) language.pairs.push_back(uint32_t(*group) << 16 | *second);
+    group = *second == L' ' ? second + 1 : second;
+  }
+  std::sort(language.pairs.begin(), language.pairs.end());
+  return language;
+}
+
+struct Models {
+  Language languages[4];
+  std::vector<unsigned char> lowest;  // per UTF-16 unit, the cheapest of the four tables
+  int floor;                          // the dearest floor of the four
+};
+
+const Models& GetModels() {
+  static const Models models = [] {
+    Models built{{MakeLanguage(932, kJapaneseCosts, kJapanesePairs),
+                  MakeLanguage(936, kSimplifiedCosts, kSimplifiedPairs),
+                  MakeLanguage(950, kTraditionalCosts, kTraditionalPairs),
+                  MakeLanguage(949, kKoreanCosts, kKoreanPairs)},
+                 std::vector<unsigned char>(0x10000),
+                 0};
+    for (const Language& language : built.languages) {
+      built.floor = std::max(built.floor, language.floor);
+      for (size_t c = 0; c < built.lowest.size(); ++c) {
+        const unsigned char cost = language.costs[c];
+        if (cost != 0 && (built.lowest[c] == 0 || cost < built.lowest[c])) built.lowest[c] = cost;
+      }
+    }
+    return built;
+  }();
+  return models;
+}
+
+bool IsLeadByte(unsigned codePage, unsigned char byte) {
+  if (codePage == 932) return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+  return byte >= 0x81 && byte <= 0xFE;
+}
+
+// Where each standard put its frequent characters: JIS X 0208's kana and level-1 kanji, GB 2312's
+// level-1 hanzi, Big5's block of frequent characters, KS X 1001's 2350 Hangul syllables.
+bool InCommonRegion(unsigned codePage, unsigned lead, unsigned trail) {
+  const unsigned code = lead << 8 | trail;
+  switch (codePage) {
+    case 932: return (code >= 0x829F && code <= 0x82F1) || (code >= 0x8340 && code <= 0x8396) ||
+                     (code >= 0x889F && code <= 0x9872);
+    case 936: return lead >= 0xB0 && lead <= 0xD7 && trail >= 0xA1;
+    case 950: return code >= 0xA440 && code <= 0xC67E;
+    default: return lead >= 0xB0 && lead <= 0xC8 && trail >= 0xA1;
+  }
+}
+
+// Spaces, brackets, dashes and full-width forms, which file names of every language use.
+bool IsFileNamePunctuation(wchar_t c) {
+  return (c >= 0x3000 && c <= 0x3011) || c == 0x301C || c == 0x30FB || (c >= 0xFF01 && c <= 0xFF5E) ||
+         (c >= 0x2010 && c <= 0x2026);
+}
+
+bool IsUnlikely(wchar_t c) { return c < 0xA0 || (c >= 0xE000 && c <= 0xF8FF); }
+
+bool IsAsciiLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
+
+int CharacterCost(const Language& language, wchar_t c, bool common, bool besideLetter) {
+  if (c < 0x80) return kAsciiCost;
+  if (IsUnlikely(c)) return kUnlikelyCost;
+  if (language.costs[c] != 0) return language.costs[c];
+  if (common) return language.floor;
+  if (IsFileNamePunctuation(c)) return kPunctuationCost;
+  if (language.codePage == 932 && c >= 0xFF61 && c <= 0xFF9F && !besideLetter) return kHalfWidthKanaCost;
+  return language.floor + kRarePenalty;
+}
+
+// The name's cost under the language's code page; kUnreadable when the page cannot read it.
+long PageCost(const Language& language, const std::string& name, std::vector<wchar_t>& wide) {
+  const int count = MultiByteToWideChar(language.codePage, MB_ERR_INVALID_CHARS, name.data(), int(name.size()),
+                                        wide.data(), int(wide.size()));
+  if (count <= 0) return kUnreadable;
+  // Each character took one or two bytes; walking the bytes beside it finds its region.
+  long total = 0;
+  size_t at = 0;
+  for (int i = 0; i < count && at < name.size(); ++i) {
+    const auto lead = static_cast<unsigned char>(name[at]);
+    const bool twoBytes = IsLeadByte(language.codePage, lead) && at + 1 < name.size();
+    const auto trail = twoBytes ? static_cast<unsigned char>(name[at + 1]) : 0u;
+    at += twoBytes ? 2 : 1;
+    const wchar_t c = wide[i];
+    const bool common = twoBytes && InCommonRegion(language.codePage, lead, trail);
+    const bool besideLetter = (i > 0 && IsAsciiLetter(wide[i - 1])) || (i + 1 < count && IsAsciiLetter(wide[i + 1]));
+    total += CharacterCost(language, c, common, besideLetter);
+    if (i > 0 && wide[i - 1] >= 0x80 && language.HasPair(wide[i - 1], c)) total -= kPairBonus;
+  }
+  return at == name.size() ? total : kUnreadable;
+}
+
+// Letters of the Latin, Greek and Cyrillic alphabets of European file names.
+bool IsLetter(wchar_t c) {
+  return IsAsciiLetter(c) || (c >= 0xC0 && c <= 0x17F && c != 0xD7 && c != 0xF7) || (c >= 0x391 && c <= 0x3C9) ||
+         (c >= 0x401 && c <= 0x451);
+}
+
+// Kana, the unified ideographs and the Hangul syllables.
+bool IsCjk(wchar_t c) {
+  return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7A3);
+}
+
+// The name's cost as UTF-8; kUnreadable when it is not UTF-8.
+long Utf8Cost(const Models& models, const std::string& name, std::vector<wchar_t>& wide) {
+  const int count = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.data(), int(name.size()), wide.data(),
+                                        int(wide.size()));
+  if (count <= 0) return kUnreadable;
+  long total = 0;
+  for (int i = 0; i < count; ++i) {
+    const wchar_t c = wide[i];
+    // Letters beyond ASCII come within words; two CJK bytes that happen to be UTF-8 make one
+    // on its own, or two of a rare kind.
+    const bool inWord = (i > 0 && IsLetter(wide[i - 1])) || (i + 1 < count && IsLetter(wide[i + 1]));
+    if (c < 0x80) total += kAsciiCost;
+    else if (models.lowest[c] != 0) total += models.lowest[c] + kUtf8Spread;
+    else if (c >= 0x1100 && c <= 0x11FF) total += kJamoCost;  // Hangul decomposed, as macOS writes it
+    else if (IsCjk(c)) total += models.floor + kUtf8Spread;
+    else if (IsFileNamePunctuation(c)) total += kPunctuationCost;
+    else if (IsLetter(c) && inWord) total += kLetterCost;
+    else total += kUnlikelyCost;
+  }
+  return total;
+}
+
+Costs NameCosts(const Models& models, const std::string& name, std::vector<wchar_t>& wide) {
+  Costs costs;
+  for (int k = 0; k < 4; ++k) costs[k] = PageCost(models.languages[k], name, wide);
+  costs[4] = Utf8Cost(models, name, wide);
+  return costs;
+}
+
+}  // namespace
+
+unsigned GuessCodePage(const std::vector<std::string>& names) {
+  const Models& models = GetModels();
+  std::vector<Costs> costs;  // per name that has a non-ASCII byte
+  long asciiBytes = 0;
+  long otherBytes = 0;
+  std::vector<wchar_t> wide;
+  for (const std::string& name : names) {
+    const auto high = std::count_if(name.begin(), name.end(), [](char byte) { return byte & 0x80; });
+    if (high == 0) continue;
+    otherBytes += long(high);
+    asciiBytes += long(name.size() - high);
+    if (wide.size() < name.size()) wide.resize(name.size());
+    costs.push_back(NameCosts(models, name, wide));
+  }
+  if (costs.empty()) return 0;
+
+  Costs totals{};
+  for (const Costs& name : costs) {
+    for (int k = 0; k < kCandidates; ++k) {
+      totals[k] = totals[k] == kUnreadable || name[k] == kUnreadable ? kUnreadable : totals[k] + name[k];
+    }
+  }
+  int best = 0;
+  for (int k = 1; k < kCandidates; ++k) best = totals[k] < totals[best] ? k : best;
+  long second = kUnreadable;
+  for (int k = 0; k < kCandidates; ++k) second = k != best ? std::min(second, totals[k]) : second;
+  if (totals[best] == kUnreadable) return 0;
+  if (second != kUnreadable && second - totals[best] < kMargin) return 0;
+  if (totals[best] - asciiBytes * kAsciiCost > otherBytes * kMaxCostPerByte) return 0;
+  for (const Costs& name : costs) {
+    if (name[best] - *std::min_element(name.begin(), name.end()) > kMixedPages) return 0;
+  }
+  return best < 4 ? models.languages[best].codePage : kUtf8;
+}
+
+bool ReadZipNames(const wchar_t* archive, std::vector<std::string>& names) {
+  names.clear();
+  ScopedZip zip(OpenZip(archive));
+  if (!zip) return false;
+  std::vector<char> name(0x10000);  // a stored name's length is a 16-bit field
+  size_t bytes = 0;
+  for (int status = unzGoToFirstFile(zip.get()); status == UNZ_OK && names.size() < kMaxNames;
+       status = unzGoToNextFile(zip.get())) {
+    unz_file_info64 info;
+    if (unzGetCurrentFileInfo64(zip.get(), &info, name.data(), uLong(name.size()), nullptr, 0, nullptr, 0) != UNZ_OK) {
+      break;
+    }
+    if (info.flag & kUtf8Flag) continue;
+    bytes += info.size_filename;
+    if (bytes > kMaxNameBytes) break;
+    names.emplace_back(name.data(), info.size_filename);
+  }
+  return true;
+}

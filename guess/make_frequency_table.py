@@ -1,0 +1,349 @@
+#!/usr/bin/env python3
+"""Makes guess/CharFrequency.inc, the character frequencies behind GuessCodePage, and
+bench/GuessWords.inc, the words that the guess benchmark makes its file names of.
+
+Everything comes from Debian data packages, fetched with apt-get download into a temporary
+folder and unpacked there with dpkg -x (nothing is installed); guess/SOURCES.md names them.
+
+  Table                     Counted from
+  Japanese                  mecab-ipadic: its words, weighted by their costs
+  Chinese, Traditional      rime-essay: Rime's words with their weights from running text
+  Chinese, Simplified       the same, each character mapped to its simplified form by Unihan
+  Korean                    hunspell-ko: the spelling dictionary's words, nouns weighted up;
+                            its pairs also from the Korean readings (Unihan kHangul) of
+                            rime-essay's words, since most Korean nouns are Sino-Korean
+
+  Benchmark words           Taken from
+  Japanese                  skkdic: candidates of SKK's dictionary
+  Chinese, both             libchewing3-data: the most frequent phrases (simplified as above)
+  Korean                    hunspell-ko: one noun in ten, held out of the Korean table
+
+Run with python3 (stdlib only) on a Debian system; the build never runs it.
+"""
+
+import bz2
+import collections
+import glob
+import math
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import unicodedata
+import zlib
+
+PACKAGES = ["mecab-ipadic", "rime-essay", "hunspell-ko", "unicode-data", "skkdic", "libchewing3-data"]
+
+# A character's cost is -log2 of its share of the language's non-ASCII text, in half bits.
+MAX_CHARACTERS = 4000
+MAX_COST = 40
+BENCHMARK_WORDS = 1500
+
+# mecab-ipadic's costs are scaled negative log-frequencies; the few very low ones belong to
+# compounds tuned for the tokenizer, not to frequent words, so they are clamped.
+IPADIC_COST_SCALE = 1000.0
+IPADIC_MIN_COST = 1500
+
+# File names are mostly nouns: the dictionary's other words (mostly inflected forms of
+# verbs) count a tenth.
+KOREAN_OTHER_WEIGHT = 0.1
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def fetch(folder):
+    """Downloads and unpacks the packages; returns the unpacked root and {package: version}."""
+    download = ["apt-get", "download"] + PACKAGES
+    if subprocess.run(download, cwd=folder).returncode != 0:
+        subprocess.run(["apt-get", "update"], check=True)
+        subprocess.run(download, cwd=folder, check=True)
+    root = os.path.join(folder, "root")
+    versions = {}
+    for deb in glob.glob(os.path.join(folder, "*.deb")):
+        fields = subprocess.run(["dpkg-deb", "-f", deb, "Package", "Version"], capture_output=True, text=True,
+                                check=True).stdout
+        package, version = [line.split(": ", 1)[1] for line in fields.splitlines()]
+        versions[package] = version
+        subprocess.run(["dpkg", "-x", deb, root], check=True)
+    return root, versions
+
+
+def hash_of(word):
+    return zlib.crc32(word.encode("utf-8"))
+
+
+def encodable(text, codec):
+    try:
+        return text.encode(codec).decode(codec) == text
+    except UnicodeError:
+        return False
+
+
+def is_hangul(char):
+    return 0xAC00 <= ord(char) <= 0xD7A3
+
+
+def ipadic_words(root):
+    """{word: weight} from mecab-ipadic, dictionary forms only (conjugated forms would drown
+    the kanji in hiragana endings)."""
+    words = collections.Counter()
+    for path in sorted(glob.glob(os.path.join(root, "usr/share/mecab/dic/ipadic/*.csv"))):
+        with open(path, encoding="euc_jp", errors="replace") as lines:
+            for line in lines:
+                fields = line.rstrip("\n").split(",")
+                if len(fields) > 10 and fields[0] == fields[10]:
+                    cost = max(int(fields[3]), IPADIC_MIN_COST)
+                    words[fields[0]] += math.exp(-cost / IPADIC_COST_SCALE)
+    return words
+
+
+def essay_words(root):
+    words = collections.Counter()
+    with open(os.path.join(root, "usr/share/rime-data/essay.txt"), encoding="utf-8") as lines:
+        for line in lines:
+            fields = line.rstrip("\n").split("\t")
+            if len(fields) == 2:
+                words[fields[0]] += int(fields[1])
+    return words
+
+
+def unihan(root, name, fields_wanted):
+    """{field: {character: [values]}} from one Unihan file."""
+    found = {field: {} for field in fields_wanted}
+    with bz2.open(os.path.join(root, "usr/share/unicode", name), "rt", encoding="utf-8") as lines:
+        for line in lines:
+            fields = line.rstrip("\n").split("\t")
+            if len(fields) == 3 and fields[1] in found:
+                found[fields[1]][chr(int(fields[0][2:], 16))] = fields[2].split()
+    return found
+
+
+def code_point(value):
+    return chr(int(value.split("<")[0][2:], 16))
+
+
+def simplified_forms(root):
+    """{traditional character: [simplified characters]} from Unihan. A character that Unihan
+    gives no simplified form but that is a variant of one that has one (爲 of 為, 裏 of 裡)
+    takes that form, unless it is in GB 2312 itself."""
+    variants = unihan(root, "Unihan_Variants.txt.bz2", ["kSimplifiedVariant", "kSemanticVariant"])
+    simplified = {char: [code_point(v) for v in values] for char, values in variants["kSimplifiedVariant"].items()}
+    semantic = {char: [code_point(v) for v in values] for char, values in variants["kSemanticVariant"].items()}
+    forms = {}
+    for char in set(simplified) | set(semantic):
+        found = [form for form in simplified.get(char, []) if encodable(form, "gb2312")]
+        if not found and not encodable(char, "gb2312"):
+            for variant in semantic.get(char, []):
+                found = [form for form in simplified.get(variant, [variant]) if encodable(form, "gb2312")]
+                if found:
+                    break
+        if found:
+            forms[char] = found
+    return forms
+
+
+def simplify(words, forms):
+    """The words written in simplified characters; a character with several simplified forms
+    shares its weight among them."""
+    simplified = collections.Counter()
+    for word, weight in words.items():
+        spellings = [""]
+        for char in word:
+            choices = forms.get(char, [char])
+            spellings = [spelling + choice for spelling in spellings for choice in choices][:4]
+        for spelling in spellings:
+            simplified[spelling] += weight / len(spellings)
+    return simplified
+
+
+def korean_readings(root, words):
+    """The words of rime-essay read as Sino-Korean words, with their weights: every reading
+    of every character, the weight shared among the readings."""
+    readings = unihan(root, "Unihan_Readings.txt.bz2", ["kHangul"])["kHangul"]
+    readings = {char: [value.split(":")[0] for value in values] for char, values in readings.items()}
+    read = collections.Counter()
+    for word, weight in words.items():
+        if len(word) < 2 or not all(char in readings for char in word):
+            continue
+        spellings = [""]
+        for char in word:
+            spellings = [spelling + reading for spelling in spellings for reading in readings[char]][:8]
+        for spelling in spellings:
+            read[spelling] += weight / len(spellings)
+    return read
+
+
+def hunspell_words(root):
+    """{word: weight} for the spelling dictionary's words, and the set of its nouns (flags 9,
+    10 and 25: counters and nouns that take particles)."""
+    words = {}
+    nouns = set()
+    with open(os.path.join(root, "usr/share/hunspell/ko.dic"), encoding="utf-8") as lines:
+        next(lines)
+        for line in lines:
+            stem, _, flags = line.strip().partition("/")
+            word = unicodedata.normalize("NFC", stem)
+            if not word:
+                continue
+            if flags in ("9", "10", "25"):
+                nouns.add(word)
+                words[word] = 1
+            else:
+                words.setdefault(word, KOREAN_OTHER_WEIGHT)
+    return words, nouns
+
+
+def skk_words(root):
+    """{candidate: 1} for SKK's dictionary entries without okurigana."""
+    words = {}
+    with open(os.path.join(root, "usr/share/skk/SKK-JISYO.L"), encoding="euc_jp", errors="replace") as lines:
+        for line in lines:
+            reading, _, candidates = line.rstrip("\n").partition(" /")
+            if line.startswith(";") or not reading or reading[-1].isascii():
+                continue
+            for candidate in candidates.split("/"):
+                candidate = candidate.split(";")[0]
+                if candidate and "(" not in candidate:
+                    words[candidate] = 1
+    return words
+
+
+def chewing_words(root):
+    """{phrase: frequency} from libchewing's dictionary: index_tree.dat is a tree of 8-byte
+    nodes, and a leaf (key 0) holds the offset of its zero-terminated UTF-8 phrase in
+    dictionary.dat and the phrase's frequency, as 24-bit little-endian numbers."""
+    folder = os.path.join(root, "usr/share/libchewing")
+    with open(os.path.join(folder, "dictionary.dat"), "rb") as data:
+        phrases = data.read()
+    with open(os.path.join(folder, "index_tree.dat"), "rb") as data:
+        tree = data.read()
+    words = {}
+    for node in range(0, len(tree), 8):
+        key, offset, frequency = struct.unpack_from("<H3s3s", tree, node)
+        if key == 0:
+            start = int.from_bytes(offset, "little")
+            word = phrases[start:phrases.index(b"\0", start)].decode("utf-8")
+            words[word] = max(words.get(word, 0), int.from_bytes(frequency, "little"))
+    return words
+
+
+def character_costs(words, codec):
+    """{cost: characters} for the most frequent non-ASCII characters that the code page has."""
+    counts = collections.Counter()
+    for word, weight in words.items():
+        for char in word:
+            if ord(char) >= 0x80 and encodable(char, codec):
+                counts[char] += weight
+    total = sum(counts.values())
+    bands = collections.defaultdict(str)
+    for char, count in counts.most_common(MAX_CHARACTERS):
+        cost = round(-2 * math.log2(count / total))
+        if cost > MAX_COST:
+            break
+        bands[cost] += char
+    return bands
+
+
+def frequent_pairs(words, codec, count, keep=lambda pair: True):
+    """The `count` most frequent pairs of non-ASCII characters next to each other in a word."""
+    counts = collections.Counter()
+    for word, weight in words.items():
+        for pair in zip(word, word[1:]):
+            pair = "".join(pair)
+            if min(map(ord, pair)) >= 0x80 and keep(pair) and encodable(pair, codec):
+                counts[pair] += weight
+    return [pair for pair, _ in counts.most_common(count)]
+
+
+def benchmark_words(words, codec):
+    """The most frequent words of two or more characters that the code page can write and that
+    have a non-ASCII character; words of equal weight in the order of their hash."""
+    chosen = []
+    for word, _ in sorted(words.items(), key=lambda item: (-item[1], hash_of(item[0]), item[0])):
+        if len(word) > 1 and " " not in word and max(map(ord, word)) >= 0x80 and encodable(word, codec):
+            chosen.append(word)
+            if len(chosen) == BENCHMARK_WORDS:
+                break
+    return chosen
+
+
+def wide_literal(text):
+    """A C++ wide string literal; the file is UTF-8, so the characters stay readable."""
+    return 'L"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+def write_literal(out, declaration, text, width=40):
+    """`declaration = text;` with the text cut into lines of about `width` characters, at spaces
+    where it has them."""
+    out.write(declaration + " =\n")
+    while len(text) > width:
+        cut = text.rfind(" ", 0, width) + 1 or width
+        out.write("    %s\n" % wide_literal(text[:cut]))
+        text = text[cut:]
+    out.write("    %s;\n\n" % wide_literal(text))
+
+
+def grouped_pairs(pairs):
+    """The pairs as one text: per first character, that character and then every second
+    character that follows it, the groups separated by spaces."""
+    groups = collections.defaultdict(str)
+    for pair in pairs:
+        groups[pair[0]] += pair[1]
+    return " ".join(first + seconds for first, seconds in sorted(groups.items()))
+
+
+def main():
+    with tempfile.TemporaryDirectory() as folder:
+        root, versions = fetch(folder)
+        essay = essay_words(root)
+        forms = simplified_forms(root)
+        simplified = simplify(essay, forms)
+        korean, nouns = hunspell_words(root)
+        held_out = {word for word in nouns if hash_of(word) % 10 == 0}
+        korean = {word: weight for word, weight in korean.items() if word not in held_out}
+        sino_korean = korean_readings(root, essay)
+        chewing = chewing_words(root)
+
+        tables = [
+            ("Japanese", character_costs(ipadic_words(root), "cp932"), []),
+            ("Simplified", character_costs(simplified, "gbk"), frequent_pairs(simplified, "gbk", 5000)),
+            ("Traditional", character_costs(essay, "cp950"), frequent_pairs(essay, "cp950", 5000)),
+            ("Korean", character_costs(korean, "cp949"),
+             frequent_pairs(korean, "cp949", 10000) +
+             frequent_pairs(sino_korean, "cp949", 20000, lambda pair: all(map(is_hangul, pair)))),
+        ]
+        words = [
+            ("Japanese", benchmark_words(skk_words(root), "cp932")),
+            ("Simplified", benchmark_words(simplify(chewing, forms), "gbk")),
+            ("Traditional", benchmark_words(chewing, "cp950")),
+            ("Korean", benchmark_words(dict.fromkeys(held_out, 1), "cp949")),
+        ]
+    sources = ", ".join("%s %s" % (package, versions[package]) for package in PACKAGES)
+
+    with open(os.path.join(HERE, "CharFrequency.inc"), "w", encoding="utf-8", newline="\n") as out:
+        out.write("// Made by guess/make_frequency_table.py from %s;\n// do not edit.\n" % sources)
+        out.write("// Per language, its most frequent characters grouped by cost (-log2 of the character's\n"
+                  "// share of the language's non-ASCII text, in half bits), and its frequent pairs of\n"
+                  "// characters: per first character, that character and the characters that follow it.\n\n")
+        for name, bands, pairs in tables:
+            out.write("const CostBand k%sCosts[] = {\n" % name)
+            for cost in sorted(bands):
+                chars = bands[cost]
+                pieces = [wide_literal(chars[start:start + 40]) for start in range(0, len(chars), 40)]
+                out.write("    {%d, %s},\n" % (cost, "\n        ".join(pieces)))
+            out.write("};\n\n")
+            write_literal(out, "const wchar_t k%sPairs[]" % name, grouped_pairs(sorted(set(pairs))))
+            print("%s: %d characters, %d pairs" % (name, sum(map(len, bands.values())), len(set(pairs))),
+                  file=sys.stderr)
+
+    with open(os.path.join(HERE, "..", "bench", "GuessWords.inc"), "w", encoding="utf-8", newline="\n") as out:
+        out.write("// Made by guess/make_frequency_table.py from %s;\n// do not edit.\n" % sources)
+        out.write("// Per language, words that guess/CharFrequency.inc was not counted from, one space\n"
+                  "// between words.\n\n")
+        for name, chosen in words:
+            write_literal(out, "const wchar_t k%sWords[]" % name, " ".join(chosen))
+
+
+if __name__ == "__main__":
+    main()
