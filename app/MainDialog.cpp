@@ -5,7 +5,9 @@
 #include <shellapi.h>
 
 #include "app/ArchivePath.h"
+#include "app/CodePage.h"
 #include "app/PickFolder.h"
+#include "app/Preview.h"
 #include "app/resource.h"
 #include "common/Text.h"
 #include "run/Log.h"
@@ -17,20 +19,6 @@ HICON SmallIcon = nullptr;
 const wchar_t* CommandLineArchive = L"";
 
 namespace {
-
-struct CodePageRow {
-  const wchar_t* label;
-  unsigned codePage;
-};
-
-const CodePageRow CodePageTable[] = {
-    {L"일본어", 932},
-    {L"중국어(간체)", 936},
-    {L"중국어(번체)", 950},
-    {L"한글(CP949)", 949},
-    // Names that macOS and Linux tools store as UTF-8 without saying so.
-    {L"유니코드(UTF-8)", CP_UTF8},
-};
 
 // Pairs of label and pattern; the literal's own terminator closes the list.
 const wchar_t kArchiveFilter[] =
@@ -44,12 +32,10 @@ const wchar_t kAboutText[] =
     L"이 프로그램은 외국어(일본어/중국어)로 된 .ZIP/.RAR./.LZH 파일의 압축을 해제하는 프로그램 입니다."
     L"\r\n\r\n홈페이지 : " VELK_HOME_PAGE;
 
-void FillCodePages(HWND combo) {
-  for (const CodePageRow& row : CodePageTable) {
-    const LRESULT index = SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.label));
-    SendMessageW(combo, CB_SETITEMDATA, index, row.codePage);
-  }
-  SendMessageW(combo, CB_SETCURSEL, 0, 0);
+// Puts the archive in the fields and lets its names choose and preview the code page.
+void ChooseArchive(HWND dialog, const wchar_t* path) {
+  SetArchivePath(dialog, path);
+  OnArchiveChosen(dialog, path);
 }
 
 // A run in progress, and the command that asked to close the dialog during it (0 for none).
@@ -83,10 +69,13 @@ INT_PTR OnInitDialog(HWND dialog) {
   CentreWindow(dialog);
   DragAcceptFiles(dialog, TRUE);
   InitArchivePath();
+  InitCodePage(dialog);
   if (*CommandLineArchive != 0) SetArchivePath(dialog, CommandLineArchive);
   InitLogList(GetDlgItem(dialog, IDC_LOG_LIST));
   SetBusy(dialog, 0);
   FillCodePages(GetDlgItem(dialog, IDC_CODE_PAGE));
+  // After the rows are there, so the dialog shows the guessed row from its first paint.
+  if (*CommandLineArchive != 0) OnArchiveChosen(dialog, CommandLineArchive);
   return TRUE;
 }
 
@@ -108,7 +97,7 @@ void BrowseArchive(HWND dialog) {
   open.nMaxFile = kPathChars;
   open.lpstrTitle = L"파일 선택";
   open.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
-  if (GetOpenFileNameW(&open)) SetArchivePath(dialog, file);
+  if (GetOpenFileNameW(&open)) ChooseArchive(dialog, file);
 }
 
 void BrowseDestination(HWND dialog) {
@@ -125,6 +114,11 @@ INT_PTR OnCommand(HWND dialog, int command, int notification) {
       return Close(dialog, command);
     case IDC_ARCHIVE_PATH:
       if (notification == EN_CHANGE) OnArchiveEdited(dialog);
+      if (notification == EN_KILLFOCUS) OnArchiveFieldLeft(dialog);
+      return FALSE;
+    case IDC_CODE_PAGE:
+      if (notification == CBN_SELCHANGE) OnCodePagePicked(dialog);
+      if (notification == CBN_DROPDOWN) HidePreview(dialog);
       return FALSE;
     case IDC_OPEN_DEST:
       OpenDestination(dialog);
@@ -156,15 +150,15 @@ INT_PTR OnCommand(HWND dialog, int command, int notification) {
 INT_PTR OnDropFiles(HWND dialog, HDROP drop) {
   wchar_t name[kPathChars] = L"";
   DragQueryFileW(drop, 0, name, kPathChars);
-  SetArchivePath(dialog, name);
   DragFinish(drop);
+  ChooseArchive(dialog, name);
   return FALSE;
 }
 
 }  // namespace
 
 void PrepareStartUp(HINSTANCE instance, const wchar_t* archive) {
-  INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES};
+  INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES};
   InitCommonControlsEx(&controls);
   LargeIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_LARGE));
   SmallIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_SMALL));
@@ -192,6 +186,12 @@ INT_PTR CALLBACK MainDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
       return running ? Close(dialog, IDCANCEL) : FALSE;
     case WM_DROPFILES:
       return OnDropFiles(dialog, reinterpret_cast<HDROP>(wParam));
+    case WM_TIMER:
+      if (wParam == kPreviewTimer) HidePreview(dialog);
+      return FALSE;
+    case kShowPreviewMessage:
+      ShowPendingPreview(dialog);
+      return FALSE;
     default:
       return FALSE;
   }

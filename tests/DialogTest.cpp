@@ -44,22 +44,6 @@ std::wstring WindowText(HWND window) {
 
 std::wstring ItemText(HWND dialog, int id) { return WindowText(GetDlgItem(dialog, id)); }
 
-// A drop of `names` as the shell hands it over: a DROPFILES block followed by the wide names,
-// each zero-terminated, and one more zero. The receiver frees it.
-HDROP MakeDrop(const std::vector<std::wstring>& names) {
-  std::wstring list;
-  for (const std::wstring& name : names) list += name + L'\0';
-  list += L'\0';
-  const size_t bytes = sizeof(DROPFILES) + list.size() * sizeof(wchar_t);
-  HGLOBAL memory = GlobalAlloc(GHND, bytes);
-  auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
-  drop->pFiles = sizeof(DROPFILES);
-  drop->fWide = TRUE;
-  memcpy(drop + 1, list.data(), list.size() * sizeof(wchar_t));
-  GlobalUnlock(memory);
-  return static_cast<HDROP>(memory);
-}
-
 // Calls `step` from the message loops that run while it lives (through a thread timer), again
 // and again until it returns true. That is how a test acts inside a modal loop, and waits for
 // the dialog there to be ready: a dialog becomes visible only when its WM_INITDIALOG is over,

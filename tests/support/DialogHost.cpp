@@ -1,6 +1,9 @@
 #include "tests/support/DialogHost.h"
 
 #include <commctrl.h>
+#include <shlobj.h>
+
+#include <cstring>
 
 #include "app/MainDialog.h"
 #include "app/resource.h"
@@ -34,6 +37,20 @@ BOOL CALLBACK FindIcon(HWND child, LPARAM found) {
 }
 
 }  // namespace
+
+HDROP MakeDrop(const std::vector<std::wstring>& names) {
+  std::wstring list;
+  for (const std::wstring& name : names) list += name + L'\0';
+  list += L'\0';
+  const size_t bytes = sizeof(DROPFILES) + list.size() * sizeof(wchar_t);
+  HGLOBAL memory = GlobalAlloc(GHND, bytes);
+  auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+  drop->pFiles = sizeof(DROPFILES);
+  drop->fWide = TRUE;
+  memcpy(drop + 1, list.data(), list.size() * sizeof(wchar_t));
+  GlobalUnlock(memory);
+  return static_cast<HDROP>(memory);
+}
 
 UINT MessageBoxIcon(HWND box) {
   bool found = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <functional>
 #include <string>
@@ -73,6 +74,10 @@ Extraction ExtractInto(const std::wstring& folder, const std::wstring& archive, 
 
 // `lines` followed by the line that ends every run.
 std::vector<std::wstring> Ended(std::vector<std::wstring> lines);
+
+// A drop of `names` as the shell hands it over: a DROPFILES block followed by the wide names,
+// each zero-terminated, and one more zero. The receiver frees it.
+HDROP MakeDrop(const std::vector<std::wstring>& names);
 
 // The style of a message box as far as its window shows it: MB_ICONWARNING etc. when it
 // shows an icon, 0 when it does not.

@@ -1,0 +1,89 @@
+#include "app/CodePage.h"
+
+#include <string>
+#include <vector>
+
+#include "app/Preview.h"
+#include "app/resource.h"
+#include "common/Text.h"
+#include "guess/ArchiveNames.h"
+#include "guess/CodePageGuess.h"
+#include "run/Paths.h"
+
+namespace {
+
+struct CodePageRow {
+  const wchar_t* label;
+  unsigned codePage;
+};
+
+const CodePageRow CodePageTable[] = {
+    {L"일본어", 932},
+    {L"중국어(간체)", 936},
+    {L"중국어(번체)", 950},
+    {L"한글(CP949)", 949},
+    // Names that macOS and Linux tools store as UTF-8 without saying so.
+    {L"유니코드(UTF-8)", CP_UTF8},
+};
+
+// The archive chosen last, its stored names, and whether the user picked a row for it.
+struct Chosen {
+  std::wstring path;
+  std::vector<std::string> names;
+  bool picked = false;
+};
+
+Chosen chosen;
+
+HWND Combo(HWND dialog) { return GetDlgItem(dialog, IDC_CODE_PAGE); }
+
+int SelectedRow(HWND dialog) { return int(SendMessageW(Combo(dialog), CB_GETCURSEL, 0, 0)); }
+
+void PreviewSelectedRow(HWND dialog) {
+  const int row = SelectedRow(dialog);
+  if (row < 0 || row >= int(std::size(CodePageTable))) return;
+  ShowPreview(dialog, CodePageTable[row].label, CodePageTable[row].codePage, chosen.names);
+}
+
+void SelectCodePage(HWND dialog, unsigned codePage) {
+  for (int row = 0; row < int(std::size(CodePageTable)); ++row) {
+    if (CodePageTable[row].codePage == codePage) SendMessageW(Combo(dialog), CB_SETCURSEL, row, 0);
+  }
+}
+
+}  // namespace
+
+void FillCodePages(HWND combo) {
+  for (const CodePageRow& row : CodePageTable) {
+    const LRESULT index = SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.label));
+    SendMessageW(combo, CB_SETITEMDATA, index, row.codePage);
+  }
+  SendMessageW(combo, CB_SETCURSEL, 0, 0);
+}
+
+void InitCodePage(HWND dialog) {
+  chosen = Chosen();
+  InitPreview(dialog);
+}
+
+void OnArchiveChosen(HWND dialog, const wchar_t* path) {
+  if (chosen.path != path) {
+    chosen = Chosen();
+    chosen.path = path;
+    ReadArchiveNames(path, chosen.names);
+  }
+  if (!chosen.picked) SelectCodePage(dialog, GuessCodePage(chosen.names));
+  PreviewSelectedRow(dialog);
+}
+
+void OnArchiveFieldLeft(HWND dialog) {
+  wchar_t field[kPathChars] = L"";
+  GetDlgItemTextW(dialog, IDC_ARCHIVE_PATH, field, kPathChars);
+  const std::wstring path = WithoutSurroundingQuotes(field);
+  if (path != chosen.path && IsExistingFile(path.c_str())) OnArchiveChosen(dialog, path.c_str());
+}
+
+void OnCodePagePicked(HWND dialog) {
+  chosen.picked = true;
+  PreviewSelectedRow(dialog);
+}
