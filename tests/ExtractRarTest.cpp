@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "app/resource.h"
 #include "run/RunControl.h"
 #include "tests/support/DialogHost.h"
@@ -225,6 +228,73 @@ TEST(ExtractRar, StopTakesEffectBeforeTheNextMember) {
   EXPECT_EQ(Ended({L"a.txt,1bytes", L"중지"}), host.Lines());
   EXPECT_TRUE(ListTree(temp / L"out").empty());
   for (const DialogEvent& event : host.TakeEvents()) EXPECT_EQ(event.text != L"종료", event.busy);
+}
+
+// Posts a click on a button of the dialog from another thread once `path` exists, so that only a
+// pump that runs while the member's file is being written can deliver it before the member ends.
+class ClickWhileWriting {
+ public:
+  ClickWhileWriting(DialogHost& host, int id, std::wstring path)
+      : thread_([this, &host, id, path] {
+          while (!done_ && !FileExists(path)) Sleep(1);
+          if (!done_) host.PostCommand(id);
+        }) {}
+  ~ClickWhileWriting() {
+    done_ = true;
+    thread_.join();
+  }
+
+ private:
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
+
+const std::string kBigData(64u << 20, 'x');
+
+TEST(ExtractRar, StopDuringALargeMemberEndsItAtOnceAndLeavesNothingOfIt) {
+  for (const auto& make : {MakeRar4, MakeRar5}) {
+    TempFolder temp;
+    ASSERT_TRUE(WriteBytes(temp / L"big.rar", make({{L"first.txt", "1"}, {L"big.bin", kBigData}, {L"after.txt", "2"}})));
+    DialogHost host;
+    {
+      ClickWhileWriting stop(host, IDC_STOP, temp / L"out\\big.bin");
+      host.Extract(temp / L"big.rar", temp / L"out\\");
+    }
+    EXPECT_EQ(Ended({L"first.txt,1bytes", L"big.bin,67108864bytes", kStopped}), host.Lines());
+    EXPECT_EQ(std::vector<std::wstring>{L"first.txt"}, ListTree(temp / L"out"));
+    EXPECT_FALSE(host.IsEnabled(IDC_STOP));
+    EXPECT_TRUE(host.IsEnabled(IDC_EXTRACT));
+  }
+}
+
+TEST(ExtractRar, StopDuringACompressedMemberEndsItAtOnce) {
+  SKIP_WITHOUT_FIXTURES();
+  TempFolder temp;
+  DialogHost host;
+  {
+    ClickWhileWriting stop(host, IDC_STOP, temp / L"out\\ppmd_lzss_conversion_test.txt");
+    host.Extract(Rar(L"test_read_format_rar_ppmd_lzss_conversion.rar"), temp / L"out\\");
+  }
+  EXPECT_EQ(Ended({L"ppmd_lzss_conversion_test.txt,241647978bytes", kStopped}), host.Lines());
+  EXPECT_TRUE(ListTree(temp / L"out").empty());
+}
+
+TEST(ExtractRar, TheDialogAnswersDuringALargeMember) {
+  TempFolder temp;
+  ASSERT_TRUE(WriteBytes(temp / L"big.rar", MakeRar5({{L"big.bin", kBigData}, {L"after.txt", "2"}})));
+  DialogHost host;
+  {
+    ClickWhileWriting about(host, IDC_ABOUT, temp / L"out\\big.bin");
+    host.Extract(temp / L"big.rar", temp / L"out\\");
+  }
+  const std::vector<DialogEvent> events = host.TakeEvents();
+  ASSERT_EQ(4u, events.size());
+  EXPECT_EQ(L"big.bin,67108864bytes", events[0].text);
+  EXPECT_EQ(DialogEvent::kBox, events[1].kind);
+  EXPECT_TRUE(events[1].busy);
+  EXPECT_EQ(L"after.txt,1bytes", events[2].text);
+  EXPECT_EQ(kFinished, events[3].text);
+  EXPECT_TRUE(ReadBytes(temp / L"out\\big.bin") == kBigData);
 }
 
 }  // namespace
