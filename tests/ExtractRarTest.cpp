@@ -40,6 +40,7 @@ TEST(ExtractRar, NotARarIsLeftToTheNextFormat) {
 const std::wstring kOemName = L"abcdefghijklmnopqrsp\u00e2\u00e5p\u00e9\u00a6p\u00e2\u00ea.txt";
 
 TEST(ExtractRar, UnicodeNamesWhateverTheCodePage) {
+  SKIP_WITHOUT_FIXTURES();
   struct Case {
     const wchar_t* archive;
     std::vector<std::wstring> lines;
@@ -69,6 +70,7 @@ TEST(ExtractRar, UnicodeNamesWhateverTheCodePage) {
 }
 
 TEST(ExtractRar, SolidAndMultiVolumeArchives) {
+  SKIP_WITHOUT_FIXTURES();
   struct Case {
     const wchar_t* archive;
     std::vector<std::wstring> lines;
@@ -88,6 +90,7 @@ TEST(ExtractRar, SolidAndMultiVolumeArchives) {
 }
 
 TEST(ExtractRar, AMissingVolumeEndsTheWalkWithItsCode) {
+  SKIP_WITHOUT_FIXTURES();
   TempFolder temp;
   std::vector<std::wstring> parts;
   for (int i = 1; i <= 8; ++i) {
@@ -108,6 +111,7 @@ TEST(ExtractRar, AMissingVolumeEndsTheWalkWithItsCode) {
 }
 
 TEST(ExtractRar, EncryptedMembersAreSkippedAndTheWalkGoesOn) {
+  SKIP_WITHOUT_FIXTURES();
   struct Case {
     const wchar_t* archive;
     std::vector<std::wstring> lines;
