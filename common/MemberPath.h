@@ -11,9 +11,3 @@
 // its trailing dots and spaces are dropped. One separator at the end (a folder entry) is
 // allowed. 0 otherwise, and for a null or empty name.
 int IsSafeMemberPath(const wchar_t* name);
-
-// The same test for a name that the RAR library cleans before it writes the member: the library
-// removes a leading drive, network prefix and run of separators and dots, and everything up to
-// and including a "\..\" component. Those parts are left to it; the rest must pass the test
-// of IsSafeMemberPath.
-int IsSafeRarMemberPath(const wchar_t* name);

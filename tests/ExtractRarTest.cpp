@@ -1,11 +1,14 @@
 #include "extract/rar/ExtractRar.h"
 
 #include <gtest/gtest.h>
+#include <unrar/dll.hpp>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 #include "app/resource.h"
+#include "extract/rar/RarMemberPath.h"
 #include "run/RunControl.h"
 #include "tests/support/DialogHost.h"
 #include "tests/support/LogTexts.h"
@@ -192,35 +195,141 @@ TEST(ExtractRar, DamagedDataAndHeaders) {
   }
 }
 
-// Names that would leave the destination, or that Windows would read as a device or a stream,
-// are never handed to the file system; names the library cleans itself stay inside.
+struct PathCase {
+  const wchar_t* destination;
+  const wchar_t* name;        // as the library gives it
+  const wchar_t* path;        // where it is written; null when it is refused
+};
+
+const PathCase kPaths[] = {
+    {L"D:\\out", L"a.txt", L"D:\\out\\a.txt"},
+    {L"D:\\out\\", L"docs\\sub\\a.txt", L"D:\\out\\docs\\sub\\a.txt"},
+    {L"D:\\out/", L"a.txt", L"D:\\out/\\a.txt"},
+    {L"", L"a.txt", L"a.txt"},
+    {L"D:\\out", L"docs\\", L"D:\\out\\docs\\"},
+    {L"D:\\out", L"\u8868\u793a.txt", L"D:\\out\\\u8868\u793a.txt"},
+    {L"D:\\out", L"..a", L"D:\\out\\..a"},
+    {L"D:\\out", L"a..b.txt", L"D:\\out\\a..b.txt"},
+    {L"D:\\out", L"CONSOLE.txt", L"D:\\out\\CONSOLE.txt"},
+    {L"D:\\out", L"COM10", L"D:\\out\\COM10"},
+    // Prefixes and climbs that the library removes.
+    {L"D:\\out", L"\\etc\\passwd", L"D:\\out\\etc\\passwd"},
+    {L"D:\\out", L"C:\\x.txt", L"D:\\out\\x.txt"},
+    {L"D:\\out", L"C:x.txt", L"D:\\out\\x.txt"},
+    {L"D:\\out", L"1:b.txt", L"D:\\out\\b.txt"},
+    {L"D:\\out", L"\\\\srv\\share\\x.txt", L"D:\\out\\x.txt"},
+    {L"D:\\out", L"..\\..\\evil.txt", L"D:\\out\\evil.txt"},
+    {L"D:\\out", L"a\\..\\..\\evil.txt", L"D:\\out\\evil.txt"},
+    {L"D:\\out", L"C:\\..\\x:y", L"D:\\out\\y"},
+    // Trailing dots and spaces dropped, devices renamed, characters Windows refuses replaced.
+    {L"D:\\out", L"name. ", L"D:\\out\\name"},
+    {L"D:\\out", L"dir. \\file.txt ", L"D:\\out\\dir\\file.txt"},
+    {L"D:\\out", L"CON", L"D:\\out\\_CON"},
+    {L"D:\\out", L"con.txt", L"D:\\out\\_con.txt"},
+    {L"D:\\out", L"x\\NUL.txt", L"D:\\out\\x\\_NUL.txt"},
+    {L"D:\\out", L"Aux.tar.gz", L"D:\\out\\_Aux.tar.gz"},
+    {L"D:\\out", L"prn \\a", L"D:\\out\\_prn\\a"},
+    {L"D:\\out", L"lpt9.log", L"D:\\out\\_lpt9.log"},
+    {L"D:\\out", L"..\\CON", L"D:\\out\\_CON"},
+    {L"D:\\out", L"r13<>|.txt", L"D:\\out\\r13___.txt"},
+    {L"D:\\out", L"why?\"*.txt", L"D:\\out\\why___.txt"},
+    {L"D:\\out", L"a\x01" L"b", L"D:\\out\\a_b"},
+    {L"D:\\out", L"docs\\b:c.txt", L"D:\\out\\docs\\b_c.txt"},
+    {L"D:\\out", L"a.txt:stream", L"D:\\out\\a.txt_stream"},
+    {L"D:\\o<u>t", L"a?b", L"D:\\o<u>t\\a_b"},
+    {L"D:\\CON\\", L"a.txt", L"D:\\_CON\\a.txt"},
+    // Refused: what is left is no ordinary name below the destination.
+    {L"D:\\out", L"", nullptr},
+    {L"D:\\out", L"..", nullptr},
+    {L"D:\\out", L".", nullptr},
+    {L"D:\\out", L"a\\..", nullptr},
+    {L"D:\\out", L"a\\.\\b", nullptr},
+    {L"D:\\out", L"a\\.. \\b.txt", nullptr},
+    {L"D:\\out", L"a\\. \\b.txt", nullptr},
+    {L"D:\\out", L"a\\...\\b.txt", nullptr},
+    {L"D:\\out", L"a\\ \\b.txt", nullptr},
+    {L"D:\\out", L"a\\\\b.txt", nullptr},
+    {L"D:\\out", L":x", nullptr},
+    {L"D:\\out", L"COM\u00b9", nullptr},
+    {L"D:\\out", L"CONOUT$", nullptr},
+    {L"D:\\out", L"NUL .txt", nullptr},
+    {L"D:\\out", L"\\\\..\\.. \\x", nullptr},
+    {L"D:\\out", L"\\\\..\\NUL .x\\y.txt", nullptr},
+    {L"", L".. \\x", nullptr},
+};
+
+TEST(RarMemberPath, TableOfNames) {
+  for (const PathCase& c : kPaths) {
+    wchar_t path[kRarPathChars] = L"";
+    const int accepted = RarMemberPath(c.destination, c.name, path);
+    EXPECT_EQ(c.path != nullptr, accepted == 1) << Utf8(c.destination) << " + " << Utf8(c.name);
+    if (c.path != nullptr) {
+      EXPECT_EQ(std::wstring(c.path), path) << Utf8(c.destination) << " + " << Utf8(c.name);
+    }
+  }
+}
+
+// The path is the one the library makes for itself: extracted by the library alone, with no
+// path handed to it, each accepted member turns up there.
+TEST(RarMemberPath, IsWhereTheLibraryWritesByItself) {
+  const wchar_t* const names[] = {L"a.txt",        L"docs\\sub\\a.txt", L"..\\..\\evil.txt",   L"C:\\x.txt",
+                                  L"name. ",       L"dir. \\file.txt ", L"CON",                L"x\\NUL.txt",
+                                  L"prn \\a",      L"Aux.tar.gz",       L"r13<>|.txt",         L"why?\"*.txt",
+                                  L"\\\\srv\\share\\x.txt", L"a\\..\\..\\evil2.txt", L"..a"};
+  for (const auto& make : {MakeRar4, MakeRar5}) {
+    for (const wchar_t* name : names) {
+      TempFolder temp;
+      ASSERT_TRUE(WriteBytes(temp / L"one.rar", make({{name, "data"}})));
+      std::wstring archive = temp / L"one.rar";
+      std::wstring destination = temp / L"out";
+      RAROpenArchiveDataEx request = {};
+      request.ArcNameW = &archive[0];
+      request.OpenMode = RAR_OM_EXTRACT;
+      std::unique_ptr<void, decltype(&RARCloseArchive)> rar(RAROpenArchiveEx(&request), &RARCloseArchive);
+      ASSERT_EQ(0u, request.OpenResult);
+      RARHeaderDataEx header = {};
+      ASSERT_EQ(0, RARReadHeaderEx(rar.get(), &header));
+      wchar_t path[kRarPathChars];
+      EXPECT_EQ(1, RarMemberPath(destination.c_str(), header.FileNameW, path)) << Utf8(name);
+      RARProcessFileW(rar.get(), RAR_EXTRACT, &destination[0], nullptr);
+      rar.reset();
+      EXPECT_EQ("data", ReadBytes(path)) << Utf8(name) << " -> " << Utf8(path);
+    }
+  }
+}
+
+// Names that would leave the destination, or that Windows would read as a device or a stream
+// once the library has cleaned them, are never handed to the file system; the others are written
+// inside the destination under the name the library's cleaning gives them.
 TEST(ExtractRar, HostileNamesStayInsideTheDestination) {
   const std::vector<RarMember> members = {
-      {L"..\\evil1.txt", "1"},   {L"a\\.. \\b.txt", "2"}, {L"a:b.txt", "3"},      {L"CON", "4"},
-      {L"x\\NUL.txt", "5"},      {L"..\\..\\evil2.txt", "6"}, {L"a\\..\\..\\c.txt", "7"}, {L"d\\. \\e.txt", "8"},
-      {L"C:\\evil3.txt", "9"},   {L"safe.txt", "s"},
+      {L"..\\evil1.txt", "1"},        {L"a\\.. \\b.txt", "2"},  {L"a:b.txt", "3"},
+      {L"CON", "4"},                  {L"x\\NUL.txt", "5"},       {L"..\\..\\evil2.txt", "6"},
+      {L"a\\..\\..\\c.txt", "7"},     {L"d\\. \\e.txt", "8"},     {L"C:\\evil3.txt", "9"},
+      {L"\\\\..\\.. \\f.txt", "f"},   {L"\\\\..\\NUL .x\\g.txt", "g"}, {L"r13<>|.txt", "r"},
+      {L"safe.txt", "s"},
   };
   for (const auto& make : {MakeRar4, MakeRar5}) {
     TempFolder temp;
     ASSERT_TRUE(WriteBytes(temp / L"evil.rar", make(members)));
     DialogHost host;
     host.Extract(temp / L"evil.rar", temp / L"a\\b\\out\\");
-    const std::vector<std::wstring> lines = host.Lines();
-    auto after = [&](const std::wstring& line) {
-      for (size_t i = 0; i + 1 < lines.size(); ++i) {
-        if (lines[i].rfind(line, 0) == 0) return lines[i + 1];
-      }
-      return std::wstring(L"(not logged)");
-    };
-    for (const wchar_t* refused : {L"a\\.. \\b.txt,", L"CON,", L"x\\NUL.txt,", L"d\\. \\e.txt,"}) {
-      EXPECT_EQ(kCannotCreate, after(refused)) << Utf8(refused);
-    }
+    // The library shows a ':' of a stored name as '_'.
+    EXPECT_EQ(Ended({L"..\\evil1.txt,1bytes", L"a\\.. \\b.txt,1bytes", kCannotCreate, L"a_b.txt,1bytes",
+                     L"CON,1bytes", L"x\\NUL.txt,1bytes", L"..\\..\\evil2.txt,1bytes", L"a\\..\\..\\c.txt,1bytes",
+                     L"d\\. \\e.txt,1bytes", kCannotCreate, L"C_\\evil3.txt,1bytes", L"\\\\..\\.. \\f.txt,1bytes",
+                     kCannotCreate, L"\\\\..\\NUL .x\\g.txt,1bytes", kCannotCreate, L"r13<>|.txt,1bytes",
+                     L"safe.txt,1bytes"}),
+              host.Lines());
+    EXPECT_EQ((std::vector<std::wstring>{L"C_\\", L"C_\\evil3.txt", L"_CON", L"a_b.txt", L"c.txt", L"evil1.txt",
+                                         L"evil2.txt", L"r13___.txt", L"safe.txt", L"x\\", L"x\\_NUL.txt"}),
+              ListTree(temp / L"a\\b\\out"));
     for (const std::wstring& entry : ListTree(temp.path())) {
       const bool inside = entry.rfind(L"a\\b\\out\\", 0) == 0;
       EXPECT_TRUE(inside || entry == L"a\\" || entry == L"a\\b\\" || entry == L"evil.rar") << Utf8(entry) << " escaped";
     }
-    EXPECT_EQ("s", ReadBytes(temp / L"a\\b\\out\\safe.txt"));
-    EXPECT_EQ("1", ReadBytes(temp / L"a\\b\\out\\evil1.txt"));
+    EXPECT_EQ("4", ReadBytes(temp / L"a\\b\\out\\_CON"));
+    EXPECT_EQ("r", ReadBytes(temp / L"a\\b\\out\\r13___.txt"));
   }
 }
 

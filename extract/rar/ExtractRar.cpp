@@ -2,10 +2,10 @@
 
 #include <unrar/dll.hpp>
 
-#include "run/LogLines.h"
-#include "common/MemberPath.h"
-#include "run/RunControl.h"
 #include "common/Scoped.h"
+#include "extract/rar/RarMemberPath.h"
+#include "run/LogLines.h"
+#include "run/RunControl.h"
 
 namespace {
 
@@ -80,14 +80,17 @@ void ExtractMember(Walk& walk, RARHeaderDataEx& header) {
     LogMemberError(walk.list, ERAR_MISSING_PASSWORD);
     return;
   }
-  // The library leaves it to Windows to read "a\.. \b" or "CON"; such a name must never be
-  // handed to the file system.
-  if (!IsSafeRarMemberPath(header.FileNameW)) {
+  // A name that would leave the destination, or that Windows would read as a device or a
+  // stream once the library has cleaned it, is never handed to the file system.
+  wchar_t path[kRarPathChars];
+  if (!RarMemberPath(walk.destination, header.FileNameW, path)) {
     RARProcessFileW(walk.archive, RAR_SKIP, nullptr, nullptr);
     LogMemberError(walk.list, ERAR_ECREATE);
     return;
   }
-  const int result = RARProcessFileW(walk.archive, RAR_EXTRACT, const_cast<wchar_t*>(walk.destination), nullptr);
+  // Given the path it would make itself, the library writes there and nowhere else: no second
+  // try under a name of its own.
+  const int result = RARProcessFileW(walk.archive, RAR_EXTRACT, const_cast<wchar_t*>(walk.destination), path);
   if (result != 0 && !walk.cut) LogMemberError(walk.list, result);
 }
 

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstddef>
+
+// The RAR library's own buffer size for the path of a member it writes.
+constexpr size_t kRarPathChars = 2048;
+
+// The path at which the RAR library writes the member `name` (its FileNameW) when it extracts
+// into `destination`, made by the library's own name rules: ConvertPath drops leading drive and
+// network prefixes, dots and separators, everything up to the last "\..\" and a lone "..";
+// the destination and a backslash go in front; MakeNameCompatible drops trailing dots and spaces
+// from every component and puts '_' before a device name. In the member's part ?*<>|", control
+// characters and a ':' past its first two characters become '_', as the library renames a file
+// it could not create under them.
+// Returns 1 with that path in `path` when the member's part passes IsSafeMemberPath, so that
+// handing the path to the library writes exactly what was judged; 0 when it does not, or when
+// the path would not fit.
+int RarMemberPath(const wchar_t* destination, const wchar_t* name, wchar_t (&path)[kRarPathChars]);
