@@ -39,7 +39,7 @@ TEST(ExtractRar, NotARarIsLeftToTheNextFormat) {
 // The library decodes RAR names itself: the code page chosen in the dialog changes nothing.
 // The last member of the RAR 4 archive has a UTF-8 name without the Unicode flag, which the
 // library reads in the OEM code page (437 under the tests' locale) and then the ANSI one
-// (1252). Its Unix symbolic link is not created.
+// (1252). Its Unix symbolic link is not created, and the log says so.
 const std::wstring kOemName = L"abcdefghijklmnopqrsp\u00e2\u00e5p\u00e9\u00a6p\u00e2\u00ea.txt";
 
 TEST(ExtractRar, UnicodeNamesWhateverTheCodePage) {
@@ -51,7 +51,7 @@ TEST(ExtractRar, UnicodeNamesWhateverTheCodePage) {
   } cases[] = {
       {L"test_read_format_rar_unicode.rar",
        {L"表だよ\\新しいフォルダ\\新規テキスト ドキュメント.txt,0bytes", L"表だよ\\漢字長いファイル名long-filename-in-漢字.txt,5bytes",
-        L"表だよ\\新しいフォルダ,0bytes", L"表だよ,0bytes", L"表だよ\\ファイル,54bytes", kOemName + L",16bytes"},
+        L"表だよ\\新しいフォルダ,0bytes", L"表だよ,0bytes", L"表だよ\\ファイル,54bytes", kCannotCreate, kOemName + L",16bytes"},
        {kOemName, L"表だよ\\", L"表だよ\\新しいフォルダ\\",
         L"表だよ\\新しいフォルダ\\新規テキスト ドキュメント.txt", L"表だよ\\漢字長いファイル名long-filename-in-漢字.txt"}},
       {L"test_read_format_rar5_unicode.rar", {}, {}},
@@ -192,6 +192,114 @@ TEST(ExtractRar, DamagedDataAndHeaders) {
     // read; without its line the walk would end there in silence.
     EXPECT_EQ(Ended({L"one.txt,12bytes", L"two.txt,13bytes", L"three.txt,12bytes", L" 에러 : 에러코드(12)"}),
               header.lines);
+  }
+}
+
+RarMember Continued(const wchar_t* name, const char* data) {
+  RarMember member{name, data};
+  member.splitBefore = true;
+  return member;
+}
+
+RarMember Symlink(const wchar_t* name, const wchar_t* target) {
+  RarMember member{name, ""};
+  member.symlinkTo = target;
+  return member;
+}
+
+RarMember HardLink(const wchar_t* name, const wchar_t* target) {
+  RarMember member{name, ""};
+  member.hardLinkTo = target;
+  return member;
+}
+
+// A member the library reports as extracted has its file or folder on disk; when it is not
+// there, the log says that it could not be created.
+TEST(ExtractRar, TheLogSaysWhatIsOnDisk) {
+  const std::wstring deep = std::wstring(100, L'a') + L"\\" + std::wstring(100, L'b') + L"\\" + std::wstring(100, L'c');
+  struct Case {
+    const char* what;
+    std::string archive;
+    std::vector<std::wstring> lines;
+    std::vector<std::wstring> tree;
+  } cases[] = {
+      {"continued from a volume that is not there, RAR 4",
+       MakeRar4({{L"a.txt", "a"}, Continued(L"b.txt", "b"), {L"c.txt", "c"}}),
+       {L"a.txt,1bytes", L"b.txt,1bytes", kCannotCreate, L"c.txt,1bytes"},
+       {L"a.txt", L"c.txt"}},
+      {"continued from a volume that is not there, RAR 5",
+       MakeRar5({{L"a.txt", "a"}, Continued(L"b.txt", "b"), {L"c.txt", "c"}}),
+       {L"a.txt,1bytes", L"b.txt,1bytes", kCannotCreate, L"c.txt,1bytes"},
+       {L"a.txt", L"c.txt"}},
+      {"the first member continued", MakeRar5({Continued(L"b.txt", "b"), {L"c.txt", "c"}}),
+       {L"b.txt,1bytes", kDamaged, L"c.txt,1bytes"},
+       {L"c.txt"}},
+      {"a Unix symbolic link, which the library does not make on Windows",
+       MakeRar4({{L"target.txt", "t"}, Symlink(L"link", L"target.txt")}),
+       {L"target.txt,1bytes", L"link,10bytes", kCannotCreate},
+       {L"target.txt"}},
+      {"a hard link to a member that was written",
+       MakeRar5({{L"dir\\target.txt", "t"}, HardLink(L"link", L"dir\\target.txt")}),
+       {L"dir\\target.txt,1bytes", L"link,0bytes"},
+       {L"dir\\", L"dir\\target.txt", L"link"}},
+      {"a hard link to a member that is not there", MakeRar5({HardLink(L"link", L"missing.txt"), {L"c.txt", "c"}}),
+       {L"link,0bytes", kCannotCreate, L"c.txt,1bytes"},
+       {L"c.txt"}},
+      {"a name the library cleans", MakeRar4({{L"r13<>|.txt", "r"}, {L"docs", "", true}}),
+       {L"r13<>|.txt,1bytes", L"docs,0bytes"},
+       {L"docs\\", L"r13___.txt"}},
+      {"a path longer than MAX_PATH", MakeRar5({{deep, "d"}}),
+       {deep + L",1bytes"},
+       {deep.substr(0, 101), deep.substr(0, 202), deep}},
+  };
+  for (const Case& c : cases) {
+    TempFolder temp;
+    ASSERT_TRUE(WriteBytes(temp / L"made.rar", c.archive));
+    const Extraction run = ExtractInto(temp.path(), temp / L"made.rar");
+    EXPECT_EQ(Ended(c.lines), run.lines) << c.what;
+    EXPECT_EQ(c.tree, run.tree) << c.what;
+  }
+}
+
+// Every member line of a run stands for what is on disk below `out`: with no error line under
+// it, its file or folder is there; with one, nothing is.
+void ExpectLogMatchesDisk(const std::vector<std::wstring>& lines, const std::wstring& out, const wchar_t* archive) {
+  for (size_t i = 0; i + 1 < lines.size(); ++i) {
+    if (lines[i][0] == L' ') continue;
+    const std::wstring name = lines[i].substr(0, lines[i].rfind(L','));
+    const bool failed = lines[i + 1][0] == L' ';
+    const bool there = GetFileAttributesW((out + L"\\" + name).c_str()) != INVALID_FILE_ATTRIBUTES;
+    EXPECT_NE(failed, there) << Utf8(archive) << ": " << Utf8(lines[i]);
+  }
+}
+
+TEST(ExtractRar, LinksAndContinuedMembersOfTheSharedArchives) {
+  SKIP_WITHOUT_FIXTURES();
+  const std::wstring bin = L"home\\antek\\temp\\build\\unrar5\\libarchive\\bin\\";
+  struct Case {
+    const wchar_t* archive;
+    std::vector<std::wstring> lines;  // empty: only the log and the disk are compared
+  } cases[] = {
+      {L"test_read_format_rar.rar",
+       {L"test.txt,20bytes", L"testlink,8bytes", kCannotCreate, L"testdir\\test.txt,20bytes", L"testdir,0bytes",
+        L"testemptydir,0bytes"}},
+      // Opened at its second volume: the first member began in the first, and its rest in the
+      // third volume is listed again.
+      {L"test_read_format_rar5_multiarchive.part02.rar",
+       {bin + L"bsdcat_test,144608bytes", kDamaged, bin + L"bsdcat_test,144608bytes", kCannotCreate,
+        bin + L"bsdtar_test,365672bytes"}},
+      {L"test_read_format_rar5_symlink.rar", {}},
+      {L"test_read_format_rar5_hardlink.rar", {}},
+      {L"test_read_format_rar_unicode.rar", {}},
+      {L"test_rar_multivolume_uncompressed_files.part01.rar", {}},
+  };
+  for (const Case& c : cases) {
+    TempFolder temp;
+    const Extraction run = ExtractInto(temp.path(), Rar(c.archive));
+    if (!c.lines.empty()) {
+      EXPECT_EQ(Ended(c.lines), run.lines) << Utf8(c.archive);
+    }
+    ExpectLogMatchesDisk(run.lines, temp / L"out", c.archive);
   }
 }
 

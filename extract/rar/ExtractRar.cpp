@@ -91,7 +91,14 @@ void ExtractMember(Walk& walk, RARHeaderDataEx& header) {
   // Given the path it would make itself, the library writes there and nowhere else: no second
   // try under a name of its own.
   const int result = RARProcessFileW(walk.archive, RAR_EXTRACT, const_cast<wchar_t*>(walk.destination), path);
-  if (result != 0 && !walk.cut) LogMemberError(walk.list, result);
+  if (walk.cut) return;
+  // The library reports success for a link the system did not make and for a member whose
+  // data began in a volume that is not there; the log must not say such a member was written.
+  if (result == 0 && !IsOnDisk(path, header.Flags & RHDF_DIRECTORY)) {
+    LogMemberError(walk.list, ERAR_ECREATE);
+  } else if (result != 0) {
+    LogMemberError(walk.list, result);
+  }
 }
 
 }  // namespace

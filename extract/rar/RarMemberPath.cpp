@@ -1,13 +1,17 @@
 #include "extract/rar/RarMemberPath.h"
 
+#include <windows.h>
+
 #include <cwchar>
 
 #include "common/MemberPath.h"
 
-// The library's name rules, from its pathfn.cpp (UnRAR 6.2.6), which it exports with C++ linkage.
+// The library's name rules from its pathfn.cpp and its look at the disk from filefn.cpp
+// (UnRAR 6.2.6), which it exports with C++ linkage.
 wchar_t* ConvertPath(const wchar_t* SrcPath, wchar_t* DestPath, size_t DestSize);
 void MakeNameCompatible(wchar_t* Name, size_t MaxSize);
 void MakeNameUsable(wchar_t* Name, bool Extended);
+unsigned GetFileAttr(const wchar_t* Name);
 
 namespace {
 
@@ -34,4 +38,10 @@ int RarMemberPath(const wchar_t* destination, const wchar_t* name, wchar_t (&pat
   wchar_t* member = path + wcslen(folder);
   MakeNameUsable(member, true);
   return IsSafeMemberPath(member);
+}
+
+int IsOnDisk(const wchar_t* path, int folder) {
+  const unsigned attributes = GetFileAttr(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return 0;
+  return !folder || (attributes & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0;
 }

@@ -16,3 +16,7 @@ constexpr size_t kRarPathChars = 2048;
 // handing the path to the library writes exactly what was judged; 0 when it does not, or when
 // the path would not fit.
 int RarMemberPath(const wchar_t* destination, const wchar_t* name, wchar_t (&path)[kRarPathChars]);
+
+// 1 when something is at `path`, a folder when `folder` is not 0, looked for as the library
+// looks (again through "\\?\" when the plain path fails, as it does past MAX_PATH); else 0.
+int IsOnDisk(const wchar_t* path, int folder);
