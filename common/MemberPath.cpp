@@ -43,15 +43,8 @@ bool IsOnlyDotsAndSpaces(const wchar_t* part, size_t length) {
   return true;
 }
 
-bool IsDriveLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
-
-bool IsExactDotDot(const wchar_t* part, size_t length) {
-  return length == 2 && part[0] == L'.' && part[1] == L'.';
-}
-
-// Walks the components of `name`; a ".." that a separator follows passes when the caller says
-// the library removes it.
-int CheckComponents(const wchar_t* name, bool dotDotCleaned) {
+// Walks the components of `name`.
+int CheckComponents(const wchar_t* name) {
   if (name == nullptr || *name == 0) return 0;
   const wchar_t* part = name;
   for (const wchar_t* p = name;; ++p) {
@@ -59,51 +52,15 @@ int CheckComponents(const wchar_t* name, bool dotDotCleaned) {
     if (*p != 0 && !IsSeparator(*p)) continue;
     const size_t length = size_t(p - part);
     const bool folderEnd = *p == 0 && length == 0 && p != name;
-    if (!folderEnd) {
-      const bool cleaned = dotDotCleaned && *p != 0 && IsExactDotDot(part, length);
-      if (!cleaned && (IsOnlyDotsAndSpaces(part, length) || IsDeviceName(part, length))) return 0;
-    }
+    if (!folderEnd && (IsOnlyDotsAndSpaces(part, length) || IsDeviceName(part, length))) return 0;
     if (*p == 0) return 1;
     part = p + 1;
   }
 }
 
-// What the RAR library strips from the start of a name before use: any number of drive
-// prefixes, network prefixes and runs of dots and separators that end in a separator.
-const wchar_t* SkipRarCleanedPrefix(const wchar_t* name) {
-  const wchar_t* start = name;
-  for (;;) {
-    const wchar_t* s = start;
-    if (IsDriveLetter(s[0]) && s[1] == L':') s += 2;
-    if (IsSeparator(s[0]) && IsSeparator(s[1])) {
-      int separators = 0;
-      for (const wchar_t* t = s + 2; *t != 0; ++t) {
-        if (IsSeparator(*t) && ++separators == 2) {
-          s = t + 1;
-          break;
-        }
-      }
-    }
-    for (const wchar_t* t = s; *t != 0; ++t) {
-      if (IsSeparator(*t)) {
-        s = t + 1;
-      } else if (*t != L'.') {
-        break;
-      }
-    }
-    if (s == start) return start;
-    start = s;
-  }
-}
-
 }  // namespace
 
-int IsSafeMemberPath(const wchar_t* name) { return CheckComponents(name, false); }
-
-int IsSafeRarMemberPath(const wchar_t* name) {
-  if (name == nullptr) return 0;
-  return CheckComponents(SkipRarCleanedPrefix(name), true);
-}
+int IsSafeMemberPath(const wchar_t* name) { return CheckComponents(name); }
 
 int HasForbiddenCharacter(const wchar_t* name) {
   if (name == nullptr) return 0;

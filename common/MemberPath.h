@@ -12,12 +12,6 @@
 // allowed. 0 otherwise, and for a null or empty name.
 int IsSafeMemberPath(const wchar_t* name);
 
-// The same test for a name that the RAR library cleans before it writes the member: the library
-// removes a leading drive, network prefix and run of separators and dots, and everything up to
-// and including a "\..\" component. Those parts are left to it; the rest must pass the test
-// of IsSafeMemberPath.
-int IsSafeRarMemberPath(const wchar_t* name);
-
 // 1 when `name` holds a character that Windows allows in no file name: < > " | ? * or a
 // control character (U+0001 to U+001F). 0 otherwise, and for a null name.
 int HasForbiddenCharacter(const wchar_t* name);

@@ -1,8 +1,14 @@
 #include "extract/rar/ExtractRar.h"
 
 #include <gtest/gtest.h>
+#include <unrar/dll.hpp>
+
+#include <atomic>
+#include <memory>
+#include <thread>
 
 #include "app/resource.h"
+#include "extract/rar/RarMemberPath.h"
 #include "run/RunControl.h"
 #include "tests/support/DialogHost.h"
 #include "tests/support/LogTexts.h"
@@ -33,7 +39,7 @@ TEST(ExtractRar, NotARarIsLeftToTheNextFormat) {
 // The library decodes RAR names itself: the code page chosen in the dialog changes nothing.
 // The last member of the RAR 4 archive has a UTF-8 name without the Unicode flag, which the
 // library reads in the OEM code page (437 under the tests' locale) and then the ANSI one
-// (1252). Its Unix symbolic link is not created.
+// (1252). Its Unix symbolic link is not created, and the log says so.
 const std::wstring kOemName = L"abcdefghijklmnopqrsp\u00e2\u00e5p\u00e9\u00a6p\u00e2\u00ea.txt";
 
 TEST(ExtractRar, UnicodeNamesWhateverTheCodePage) {
@@ -45,7 +51,7 @@ TEST(ExtractRar, UnicodeNamesWhateverTheCodePage) {
   } cases[] = {
       {L"test_read_format_rar_unicode.rar",
        {L"表だよ\\新しいフォルダ\\新規テキスト ドキュメント.txt,0bytes", L"表だよ\\漢字長いファイル名long-filename-in-漢字.txt,5bytes",
-        L"表だよ\\新しいフォルダ,0bytes", L"表だよ,0bytes", L"表だよ\\ファイル,54bytes", kOemName + L",16bytes"},
+        L"表だよ\\新しいフォルダ,0bytes", L"表だよ,0bytes", L"表だよ\\ファイル,54bytes", kCannotCreate, kOemName + L",16bytes"},
        {kOemName, L"表だよ\\", L"表だよ\\新しいフォルダ\\",
         L"表だよ\\新しいフォルダ\\新規テキスト ドキュメント.txt", L"表だよ\\漢字長いファイル名long-filename-in-漢字.txt"}},
       {L"test_read_format_rar5_unicode.rar", {}, {}},
@@ -189,35 +195,249 @@ TEST(ExtractRar, DamagedDataAndHeaders) {
   }
 }
 
-// Names that would leave the destination, or that Windows would read as a device or a stream,
-// are never handed to the file system; names the library cleans itself stay inside.
+RarMember Continued(const wchar_t* name, const char* data) {
+  RarMember member{name, data};
+  member.splitBefore = true;
+  return member;
+}
+
+RarMember Symlink(const wchar_t* name, const wchar_t* target) {
+  RarMember member{name, ""};
+  member.symlinkTo = target;
+  return member;
+}
+
+RarMember HardLink(const wchar_t* name, const wchar_t* target) {
+  RarMember member{name, ""};
+  member.hardLinkTo = target;
+  return member;
+}
+
+// A member the library reports as extracted has its file or folder on disk; when it is not
+// there, the log says that it could not be created.
+TEST(ExtractRar, TheLogSaysWhatIsOnDisk) {
+  const std::wstring deep = std::wstring(100, L'a') + L"\\" + std::wstring(100, L'b') + L"\\" + std::wstring(100, L'c');
+  struct Case {
+    const char* what;
+    std::string archive;
+    std::vector<std::wstring> lines;
+    std::vector<std::wstring> tree;
+  } cases[] = {
+      {"continued from a volume that is not there, RAR 4",
+       MakeRar4({{L"a.txt", "a"}, Continued(L"b.txt", "b"), {L"c.txt", "c"}}),
+       {L"a.txt,1bytes", L"b.txt,1bytes", kCannotCreate, L"c.txt,1bytes"},
+       {L"a.txt", L"c.txt"}},
+      {"continued from a volume that is not there, RAR 5",
+       MakeRar5({{L"a.txt", "a"}, Continued(L"b.txt", "b"), {L"c.txt", "c"}}),
+       {L"a.txt,1bytes", L"b.txt,1bytes", kCannotCreate, L"c.txt,1bytes"},
+       {L"a.txt", L"c.txt"}},
+      {"the first member continued", MakeRar5({Continued(L"b.txt", "b"), {L"c.txt", "c"}}),
+       {L"b.txt,1bytes", kDamaged, L"c.txt,1bytes"},
+       {L"c.txt"}},
+      {"a Unix symbolic link, which the library does not make on Windows",
+       MakeRar4({{L"target.txt", "t"}, Symlink(L"link", L"target.txt")}),
+       {L"target.txt,1bytes", L"link,10bytes", kCannotCreate},
+       {L"target.txt"}},
+      {"a hard link to a member that was written",
+       MakeRar5({{L"dir\\target.txt", "t"}, HardLink(L"link", L"dir\\target.txt")}),
+       {L"dir\\target.txt,1bytes", L"link,0bytes"},
+       {L"dir\\", L"dir\\target.txt", L"link"}},
+      {"a hard link to a member that is not there", MakeRar5({HardLink(L"link", L"missing.txt"), {L"c.txt", "c"}}),
+       {L"link,0bytes", kCannotCreate, L"c.txt,1bytes"},
+       {L"c.txt"}},
+      {"a name the library cleans", MakeRar4({{L"r13<>|.txt", "r"}, {L"docs", "", true}}),
+       {L"r13<>|.txt,1bytes", L"docs,0bytes"},
+       {L"docs\\", L"r13___.txt"}},
+      {"a path longer than MAX_PATH", MakeRar5({{deep, "d"}}),
+       {deep + L",1bytes"},
+       {deep.substr(0, 101), deep.substr(0, 202), deep}},
+  };
+  for (const Case& c : cases) {
+    TempFolder temp;
+    ASSERT_TRUE(WriteBytes(temp / L"made.rar", c.archive));
+    const Extraction run = ExtractInto(temp.path(), temp / L"made.rar");
+    EXPECT_EQ(Ended(c.lines), run.lines) << c.what;
+    EXPECT_EQ(c.tree, run.tree) << c.what;
+  }
+}
+
+// Every member line of a run stands for what is on disk below `out`: with no error line under
+// it, its file or folder is there; with one, nothing is.
+void ExpectLogMatchesDisk(const std::vector<std::wstring>& lines, const std::wstring& out, const wchar_t* archive) {
+  for (size_t i = 0; i + 1 < lines.size(); ++i) {
+    if (lines[i][0] == L' ') continue;
+    const std::wstring name = lines[i].substr(0, lines[i].rfind(L','));
+    const bool failed = lines[i + 1][0] == L' ';
+    const bool there = GetFileAttributesW((out + L"\\" + name).c_str()) != INVALID_FILE_ATTRIBUTES;
+    EXPECT_NE(failed, there) << Utf8(archive) << ": " << Utf8(lines[i]);
+  }
+}
+
+TEST(ExtractRar, LinksAndContinuedMembersOfTheSharedArchives) {
+  SKIP_WITHOUT_FIXTURES();
+  const std::wstring bin = L"home\\antek\\temp\\build\\unrar5\\libarchive\\bin\\";
+  struct Case {
+    const wchar_t* archive;
+    std::vector<std::wstring> lines;  // empty: only the log and the disk are compared
+  } cases[] = {
+      {L"test_read_format_rar.rar",
+       {L"test.txt,20bytes", L"testlink,8bytes", kCannotCreate, L"testdir\\test.txt,20bytes", L"testdir,0bytes",
+        L"testemptydir,0bytes"}},
+      // Opened at its second volume: the first member began in the first, and its rest in the
+      // third volume is listed again.
+      {L"test_read_format_rar5_multiarchive.part02.rar",
+       {bin + L"bsdcat_test,144608bytes", kDamaged, bin + L"bsdcat_test,144608bytes", kCannotCreate,
+        bin + L"bsdtar_test,365672bytes"}},
+      {L"test_read_format_rar5_symlink.rar", {}},
+      {L"test_read_format_rar5_hardlink.rar", {}},
+      {L"test_read_format_rar_unicode.rar", {}},
+      {L"test_rar_multivolume_uncompressed_files.part01.rar", {}},
+  };
+  for (const Case& c : cases) {
+    TempFolder temp;
+    const Extraction run = ExtractInto(temp.path(), Rar(c.archive));
+    if (!c.lines.empty()) {
+      EXPECT_EQ(Ended(c.lines), run.lines) << Utf8(c.archive);
+    }
+    ExpectLogMatchesDisk(run.lines, temp / L"out", c.archive);
+  }
+}
+
+struct PathCase {
+  const wchar_t* destination;
+  const wchar_t* name;        // as the library gives it
+  const wchar_t* path;        // where it is written; null when it is refused
+};
+
+const PathCase kPaths[] = {
+    {L"D:\\out", L"a.txt", L"D:\\out\\a.txt"},
+    {L"D:\\out\\", L"docs\\sub\\a.txt", L"D:\\out\\docs\\sub\\a.txt"},
+    {L"D:\\out/", L"a.txt", L"D:\\out/\\a.txt"},
+    {L"", L"a.txt", L"a.txt"},
+    {L"D:\\out", L"docs\\", L"D:\\out\\docs\\"},
+    {L"D:\\out", L"\u8868\u793a.txt", L"D:\\out\\\u8868\u793a.txt"},
+    {L"D:\\out", L"..a", L"D:\\out\\..a"},
+    {L"D:\\out", L"a..b.txt", L"D:\\out\\a..b.txt"},
+    {L"D:\\out", L"CONSOLE.txt", L"D:\\out\\CONSOLE.txt"},
+    {L"D:\\out", L"COM10", L"D:\\out\\COM10"},
+    // Prefixes and climbs that the library removes.
+    {L"D:\\out", L"\\etc\\passwd", L"D:\\out\\etc\\passwd"},
+    {L"D:\\out", L"C:\\x.txt", L"D:\\out\\x.txt"},
+    {L"D:\\out", L"C:x.txt", L"D:\\out\\x.txt"},
+    {L"D:\\out", L"1:b.txt", L"D:\\out\\b.txt"},
+    {L"D:\\out", L"\\\\srv\\share\\x.txt", L"D:\\out\\x.txt"},
+    {L"D:\\out", L"..\\..\\evil.txt", L"D:\\out\\evil.txt"},
+    {L"D:\\out", L"a\\..\\..\\evil.txt", L"D:\\out\\evil.txt"},
+    {L"D:\\out", L"C:\\..\\x:y", L"D:\\out\\y"},
+    // Trailing dots and spaces dropped, devices renamed, characters Windows refuses replaced.
+    {L"D:\\out", L"name. ", L"D:\\out\\name"},
+    {L"D:\\out", L"dir. \\file.txt ", L"D:\\out\\dir\\file.txt"},
+    {L"D:\\out", L"CON", L"D:\\out\\_CON"},
+    {L"D:\\out", L"con.txt", L"D:\\out\\_con.txt"},
+    {L"D:\\out", L"x\\NUL.txt", L"D:\\out\\x\\_NUL.txt"},
+    {L"D:\\out", L"Aux.tar.gz", L"D:\\out\\_Aux.tar.gz"},
+    {L"D:\\out", L"prn \\a", L"D:\\out\\_prn\\a"},
+    {L"D:\\out", L"lpt9.log", L"D:\\out\\_lpt9.log"},
+    {L"D:\\out", L"..\\CON", L"D:\\out\\_CON"},
+    {L"D:\\out", L"r13<>|.txt", L"D:\\out\\r13___.txt"},
+    {L"D:\\out", L"why?\"*.txt", L"D:\\out\\why___.txt"},
+    {L"D:\\out", L"a\x01" L"b", L"D:\\out\\a_b"},
+    {L"D:\\out", L"docs\\b:c.txt", L"D:\\out\\docs\\b_c.txt"},
+    {L"D:\\out", L"a.txt:stream", L"D:\\out\\a.txt_stream"},
+    {L"D:\\o<u>t", L"a?b", L"D:\\o<u>t\\a_b"},
+    {L"D:\\CON\\", L"a.txt", L"D:\\_CON\\a.txt"},
+    // Refused: what is left is no ordinary name below the destination.
+    {L"D:\\out", L"", nullptr},
+    {L"D:\\out", L"..", nullptr},
+    {L"D:\\out", L".", nullptr},
+    {L"D:\\out", L"a\\..", nullptr},
+    {L"D:\\out", L"a\\.\\b", nullptr},
+    {L"D:\\out", L"a\\.. \\b.txt", nullptr},
+    {L"D:\\out", L"a\\. \\b.txt", nullptr},
+    {L"D:\\out", L"a\\...\\b.txt", nullptr},
+    {L"D:\\out", L"a\\ \\b.txt", nullptr},
+    {L"D:\\out", L"a\\\\b.txt", nullptr},
+    {L"D:\\out", L":x", nullptr},
+    {L"D:\\out", L"COM\u00b9", nullptr},
+    {L"D:\\out", L"CONOUT$", nullptr},
+    {L"D:\\out", L"NUL .txt", nullptr},
+    {L"D:\\out", L"\\\\..\\.. \\x", nullptr},
+    {L"D:\\out", L"\\\\..\\NUL .x\\y.txt", nullptr},
+    {L"", L".. \\x", nullptr},
+};
+
+TEST(RarMemberPath, TableOfNames) {
+  for (const PathCase& c : kPaths) {
+    wchar_t path[kRarPathChars] = L"";
+    const int accepted = RarMemberPath(c.destination, c.name, path);
+    EXPECT_EQ(c.path != nullptr, accepted == 1) << Utf8(c.destination) << " + " << Utf8(c.name);
+    if (c.path != nullptr) {
+      EXPECT_EQ(std::wstring(c.path), path) << Utf8(c.destination) << " + " << Utf8(c.name);
+    }
+  }
+}
+
+// The path is the one the library makes for itself: extracted by the library alone, with no
+// path handed to it, each accepted member turns up there.
+TEST(RarMemberPath, IsWhereTheLibraryWritesByItself) {
+  const wchar_t* const names[] = {L"a.txt",        L"docs\\sub\\a.txt", L"..\\..\\evil.txt",   L"C:\\x.txt",
+                                  L"name. ",       L"dir. \\file.txt ", L"CON",                L"x\\NUL.txt",
+                                  L"prn \\a",      L"Aux.tar.gz",       L"r13<>|.txt",         L"why?\"*.txt",
+                                  L"\\\\srv\\share\\x.txt", L"a\\..\\..\\evil2.txt", L"..a"};
+  for (const auto& make : {MakeRar4, MakeRar5}) {
+    for (const wchar_t* name : names) {
+      TempFolder temp;
+      ASSERT_TRUE(WriteBytes(temp / L"one.rar", make({{name, "data"}})));
+      std::wstring archive = temp / L"one.rar";
+      std::wstring destination = temp / L"out";
+      RAROpenArchiveDataEx request = {};
+      request.ArcNameW = &archive[0];
+      request.OpenMode = RAR_OM_EXTRACT;
+      std::unique_ptr<void, decltype(&RARCloseArchive)> rar(RAROpenArchiveEx(&request), &RARCloseArchive);
+      ASSERT_EQ(0u, request.OpenResult);
+      RARHeaderDataEx header = {};
+      ASSERT_EQ(0, RARReadHeaderEx(rar.get(), &header));
+      wchar_t path[kRarPathChars];
+      EXPECT_EQ(1, RarMemberPath(destination.c_str(), header.FileNameW, path)) << Utf8(name);
+      RARProcessFileW(rar.get(), RAR_EXTRACT, &destination[0], nullptr);
+      rar.reset();
+      EXPECT_EQ("data", ReadBytes(path)) << Utf8(name) << " -> " << Utf8(path);
+    }
+  }
+}
+
+// Names that would leave the destination, or that Windows would read as a device or a stream
+// once the library has cleaned them, are never handed to the file system; the others are written
+// inside the destination under the name the library's cleaning gives them.
 TEST(ExtractRar, HostileNamesStayInsideTheDestination) {
   const std::vector<RarMember> members = {
-      {L"..\\evil1.txt", "1"},   {L"a\\.. \\b.txt", "2"}, {L"a:b.txt", "3"},      {L"CON", "4"},
-      {L"x\\NUL.txt", "5"},      {L"..\\..\\evil2.txt", "6"}, {L"a\\..\\..\\c.txt", "7"}, {L"d\\. \\e.txt", "8"},
-      {L"C:\\evil3.txt", "9"},   {L"safe.txt", "s"},
+      {L"..\\evil1.txt", "1"},        {L"a\\.. \\b.txt", "2"},  {L"a:b.txt", "3"},
+      {L"CON", "4"},                  {L"x\\NUL.txt", "5"},       {L"..\\..\\evil2.txt", "6"},
+      {L"a\\..\\..\\c.txt", "7"},     {L"d\\. \\e.txt", "8"},     {L"C:\\evil3.txt", "9"},
+      {L"\\\\..\\.. \\f.txt", "f"},   {L"\\\\..\\NUL .x\\g.txt", "g"}, {L"r13<>|.txt", "r"},
+      {L"safe.txt", "s"},
   };
   for (const auto& make : {MakeRar4, MakeRar5}) {
     TempFolder temp;
     ASSERT_TRUE(WriteBytes(temp / L"evil.rar", make(members)));
     DialogHost host;
     host.Extract(temp / L"evil.rar", temp / L"a\\b\\out\\");
-    const std::vector<std::wstring> lines = host.Lines();
-    auto after = [&](const std::wstring& line) {
-      for (size_t i = 0; i + 1 < lines.size(); ++i) {
-        if (lines[i].rfind(line, 0) == 0) return lines[i + 1];
-      }
-      return std::wstring(L"(not logged)");
-    };
-    for (const wchar_t* refused : {L"a\\.. \\b.txt,", L"CON,", L"x\\NUL.txt,", L"d\\. \\e.txt,"}) {
-      EXPECT_EQ(kCannotCreate, after(refused)) << Utf8(refused);
-    }
+    // The library shows a ':' of a stored name as '_'.
+    EXPECT_EQ(Ended({L"..\\evil1.txt,1bytes", L"a\\.. \\b.txt,1bytes", kCannotCreate, L"a_b.txt,1bytes",
+                     L"CON,1bytes", L"x\\NUL.txt,1bytes", L"..\\..\\evil2.txt,1bytes", L"a\\..\\..\\c.txt,1bytes",
+                     L"d\\. \\e.txt,1bytes", kCannotCreate, L"C_\\evil3.txt,1bytes", L"\\\\..\\.. \\f.txt,1bytes",
+                     kCannotCreate, L"\\\\..\\NUL .x\\g.txt,1bytes", kCannotCreate, L"r13<>|.txt,1bytes",
+                     L"safe.txt,1bytes"}),
+              host.Lines());
+    EXPECT_EQ((std::vector<std::wstring>{L"C_\\", L"C_\\evil3.txt", L"_CON", L"a_b.txt", L"c.txt", L"evil1.txt",
+                                         L"evil2.txt", L"r13___.txt", L"safe.txt", L"x\\", L"x\\_NUL.txt"}),
+              ListTree(temp / L"a\\b\\out"));
     for (const std::wstring& entry : ListTree(temp.path())) {
       const bool inside = entry.rfind(L"a\\b\\out\\", 0) == 0;
       EXPECT_TRUE(inside || entry == L"a\\" || entry == L"a\\b\\" || entry == L"evil.rar") << Utf8(entry) << " escaped";
     }
-    EXPECT_EQ("s", ReadBytes(temp / L"a\\b\\out\\safe.txt"));
-    EXPECT_EQ("1", ReadBytes(temp / L"a\\b\\out\\evil1.txt"));
+    EXPECT_EQ("4", ReadBytes(temp / L"a\\b\\out\\_CON"));
+    EXPECT_EQ("r", ReadBytes(temp / L"a\\b\\out\\r13___.txt"));
   }
 }
 
@@ -229,6 +449,73 @@ TEST(ExtractRar, StopTakesEffectBeforeTheNextMember) {
   EXPECT_EQ(Ended({L"a.txt,1bytes", L"중지"}), host.Lines());
   EXPECT_TRUE(ListTree(temp / L"out").empty());
   for (const DialogEvent& event : host.TakeEvents()) EXPECT_EQ(event.text != L"종료", event.busy);
+}
+
+// Posts a click on a button of the dialog from another thread once `path` exists, so that only a
+// pump that runs while the member's file is being written can deliver it before the member ends.
+class ClickWhileWriting {
+ public:
+  ClickWhileWriting(DialogHost& host, int id, std::wstring path)
+      : thread_([this, &host, id, path] {
+          while (!done_ && !FileExists(path)) Sleep(1);
+          if (!done_) host.PostCommand(id);
+        }) {}
+  ~ClickWhileWriting() {
+    done_ = true;
+    thread_.join();
+  }
+
+ private:
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
+
+const std::string kBigData(64u << 20, 'x');
+
+TEST(ExtractRar, StopDuringALargeMemberEndsItAtOnceAndLeavesNothingOfIt) {
+  for (const auto& make : {MakeRar4, MakeRar5}) {
+    TempFolder temp;
+    ASSERT_TRUE(WriteBytes(temp / L"big.rar", make({{L"first.txt", "1"}, {L"big.bin", kBigData}, {L"after.txt", "2"}})));
+    DialogHost host;
+    {
+      ClickWhileWriting stop(host, IDC_STOP, temp / L"out\\big.bin");
+      host.Extract(temp / L"big.rar", temp / L"out\\");
+    }
+    EXPECT_EQ(Ended({L"first.txt,1bytes", L"big.bin,67108864bytes", kStopped}), host.Lines());
+    EXPECT_EQ(std::vector<std::wstring>{L"first.txt"}, ListTree(temp / L"out"));
+    EXPECT_FALSE(host.IsEnabled(IDC_STOP));
+    EXPECT_TRUE(host.IsEnabled(IDC_EXTRACT));
+  }
+}
+
+TEST(ExtractRar, StopDuringACompressedMemberEndsItAtOnce) {
+  SKIP_WITHOUT_FIXTURES();
+  TempFolder temp;
+  DialogHost host;
+  {
+    ClickWhileWriting stop(host, IDC_STOP, temp / L"out\\ppmd_lzss_conversion_test.txt");
+    host.Extract(Rar(L"test_read_format_rar_ppmd_lzss_conversion.rar"), temp / L"out\\");
+  }
+  EXPECT_EQ(Ended({L"ppmd_lzss_conversion_test.txt,241647978bytes", kStopped}), host.Lines());
+  EXPECT_TRUE(ListTree(temp / L"out").empty());
+}
+
+TEST(ExtractRar, TheDialogAnswersDuringALargeMember) {
+  TempFolder temp;
+  ASSERT_TRUE(WriteBytes(temp / L"big.rar", MakeRar5({{L"big.bin", kBigData}, {L"after.txt", "2"}})));
+  DialogHost host;
+  {
+    ClickWhileWriting about(host, IDC_ABOUT, temp / L"out\\big.bin");
+    host.Extract(temp / L"big.rar", temp / L"out\\");
+  }
+  const std::vector<DialogEvent> events = host.TakeEvents();
+  ASSERT_EQ(4u, events.size());
+  EXPECT_EQ(L"big.bin,67108864bytes", events[0].text);
+  EXPECT_EQ(DialogEvent::kBox, events[1].kind);
+  EXPECT_TRUE(events[1].busy);
+  EXPECT_EQ(L"after.txt,1bytes", events[2].text);
+  EXPECT_EQ(kFinished, events[3].text);
+  EXPECT_TRUE(ReadBytes(temp / L"out\\big.bin") == kBigData);
 }
 
 }  // namespace

@@ -211,6 +211,66 @@ TEST_P(RarWriterTest, StreamNamesWithPathsWriteNothingOutside) {
   }
 }
 
+struct Listed {
+  std::wstring name;
+  bool splitBefore;
+  unsigned redirType;
+  std::wstring redirName;
+};
+
+// The headers as the library lists them, members continued from an earlier volume included.
+std::vector<Listed> ListAll(const std::wstring& archive) {
+  std::vector<Listed> listed;
+  std::wstring archiveName = archive;
+  RAROpenArchiveDataEx request = {};
+  request.ArcNameW = &archiveName[0];
+  request.OpenMode = RAR_OM_LIST_INCSPLIT;
+  RarHandle handle(RAROpenArchiveEx(&request), &RARCloseArchive);
+  if (handle == nullptr) return listed;
+  wchar_t redirName[1024];
+  RARHeaderDataEx header = {};
+  header.RedirName = redirName;
+  header.RedirNameSize = 1024;
+  while (RARReadHeaderEx(handle.get(), &header) == ERAR_SUCCESS) {
+    listed.push_back({header.FileNameW, (header.Flags & RHDF_SPLITBEFORE) != 0, header.RedirType,
+                      header.RedirType != 0 ? redirName : L""});
+    RARProcessFileW(handle.get(), RAR_SKIP, nullptr, nullptr);
+  }
+  return listed;
+}
+
+// A member marked as continued, and the links: a Unix symbolic link in RAR 4 (its target is its
+// data), a hard link in RAR 5 (its target is in the header).
+TEST(RarWriter, LinksAndContinuedMembersAsTheLibraryReadsThem) {
+  TempFolder temp;
+  RarMember symlink;
+  symlink.name = L"link";
+  symlink.symlinkTo = L"target.txt";
+  RarMember hardLink;
+  hardLink.name = L"link";
+  hardLink.hardLinkTo = L"dir\\target.txt";
+  RarMember continued;
+  continued.name = L"b.txt";
+  continued.data = "b";
+  continued.splitBefore = true;
+  ASSERT_TRUE(WriteBytes(temp / L"4.rar", MakeRar4({symlink, continued})));
+  ASSERT_TRUE(WriteBytes(temp / L"5.rar", MakeRar5({hardLink, continued})));
+  const std::vector<Listed> four = ListAll(temp / L"4.rar");
+  ASSERT_EQ(2u, four.size());
+  EXPECT_EQ(L"link", four[0].name);
+  EXPECT_EQ(1u, four[0].redirType);  // FSREDIR_UNIXSYMLINK
+  EXPECT_FALSE(four[0].splitBefore);
+  EXPECT_EQ(L"b.txt", four[1].name);
+  EXPECT_TRUE(four[1].splitBefore);
+  const std::vector<Listed> five = ListAll(temp / L"5.rar");
+  ASSERT_EQ(2u, five.size());
+  EXPECT_EQ(4u, five[0].redirType);  // FSREDIR_HARDLINK
+  EXPECT_EQ(L"dir\\target.txt", five[0].redirName);
+  EXPECT_FALSE(five[0].splitBefore);
+  EXPECT_TRUE(five[1].splitBefore);
+  EXPECT_EQ(0u, five[1].redirType);
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, RarWriterTest,
                          ::testing::Values(Format{"Rar4", MakeRar4}, Format{"Rar5", MakeRar5}),
                          [](const ::testing::TestParamInfo<Format>& info) {

@@ -2,19 +2,31 @@
 
 #include <unrar/dll.hpp>
 
-#include "run/LogLines.h"
-#include "common/MemberPath.h"
-#include "run/RunControl.h"
 #include "common/Scoped.h"
+#include "extract/rar/RarMemberPath.h"
+#include "run/LogLines.h"
+#include "run/RunControl.h"
 
 namespace {
 
 constexpr unsigned kCommentBytes = 16384;
+// A pump costs about 50 microseconds under Wine; once per 10 ms keeps the dialog answering
+// during a long member without slowing it.
+constexpr ULONGLONG kPumpIntervalMs = 10;
 
 struct RarCloser {
   void operator()(HANDLE archive) const { RARCloseArchive(archive); }
 };
 using ScopedRar = Scoped<HANDLE, RarCloser>;
+
+struct Walk {
+  HWND dialog;
+  HWND list;
+  HANDLE archive;
+  const wchar_t* destination;
+  ULONGLONG lastPump;
+  bool cut;  // a stop request ended the member in the middle of its data
+};
 
 // The error line that stands under a failed member's line.
 void LogMemberError(HWND list, int result) {
@@ -31,25 +43,62 @@ void LogMemberError(HWND list, int result) {
   }
 }
 
+void PumpNowAndThen(Walk& walk) {
+  const ULONGLONG now = GetTickCount64();
+  if (now - walk.lastPump < kPumpIntervalMs) return;
+  walk.lastPump = now;
+  PumpMessages(walk.dialog);
+}
+
+// What the library asks while it extracts a member. Each block of data written: the dialog is
+// pumped now and then, and -1 ends the member at once when a stop was requested; the library
+// then deletes the file it had begun. A password is never given and a missing volume is never
+// waited for, just as when no callback is registered.
+int CALLBACK OnLibraryRequest(UINT message, LPARAM context, LPARAM, LPARAM detail) {
+  Walk& walk = *reinterpret_cast<Walk*>(context);
+  switch (message) {
+    case UCM_PROCESSDATA:
+      PumpNowAndThen(walk);
+      if (!StopRequested) return 1;
+      walk.cut = true;
+      return -1;
+    case UCM_CHANGEVOLUME:
+    case UCM_CHANGEVOLUMEW:
+      return detail == RAR_VOL_ASK ? -1 : 1;
+    default:  // UCM_NEEDPASSWORD, UCM_NEEDPASSWORDW
+      return -1;
+  }
+}
+
 // Extracts the member whose header was read last, or skips it when it cannot be written
 // safely; the library is at the next member afterwards either way.
-void ExtractMember(HANDLE archive, HWND list, RARHeaderDataEx& header, const wchar_t* destination) {
+void ExtractMember(Walk& walk, RARHeaderDataEx& header) {
   // Without a password the library would fail on an encrypted member and then lose its
   // place in the archive, dropping every member after it.
   if (header.Flags & RHDF_ENCRYPTED) {
-    RARProcessFileW(archive, RAR_SKIP, nullptr, nullptr);
-    LogMemberError(list, ERAR_MISSING_PASSWORD);
+    RARProcessFileW(walk.archive, RAR_SKIP, nullptr, nullptr);
+    LogMemberError(walk.list, ERAR_MISSING_PASSWORD);
     return;
   }
-  // The library leaves it to Windows to read "a\.. \b" or "CON"; such a name must never be
-  // handed to the file system.
-  if (!IsSafeRarMemberPath(header.FileNameW)) {
-    RARProcessFileW(archive, RAR_SKIP, nullptr, nullptr);
-    LogMemberError(list, ERAR_ECREATE);
+  // A name that would leave the destination, or that Windows would read as a device or a
+  // stream once the library has cleaned it, is never handed to the file system.
+  wchar_t path[kRarPathChars];
+  if (!RarMemberPath(walk.destination, header.FileNameW, path)) {
+    RARProcessFileW(walk.archive, RAR_SKIP, nullptr, nullptr);
+    LogMemberError(walk.list, ERAR_ECREATE);
     return;
   }
-  const int result = RARProcessFileW(archive, RAR_EXTRACT, const_cast<wchar_t*>(destination), nullptr);
-  if (result != 0) LogMemberError(list, result);
+  // Given the path it would make itself, the library writes there and nowhere else: no second
+  // try under a name of its own.
+  const int result = RARProcessFileW(walk.archive, RAR_EXTRACT, const_cast<wchar_t*>(walk.destination), path);
+  if (walk.cut) return;
+  // The library reports success for a link the system did not make and for a member whose
+  // data began in a volume that is not there; the log must not say such a member was written.
+  if (result == 0 && !IsOnDisk(path, header.Flags & RHDF_DIRECTORY)) {
+    LogMemberError(walk.list, ERAR_ECREATE);
+  } else if (result != 0) {
+    LogMemberError(walk.list, result);
+  }
 }
 
 }  // namespace
@@ -69,6 +118,8 @@ int ExtractRar(HWND dialog, HWND list, const wchar_t* archive, const wchar_t* de
     return 0;
   }
   SetBusy(dialog, 1);
+  Walk walk = {dialog, list, rar.get(), destination, 0, false};
+  RARSetCallback(rar.get(), OnLibraryRequest, reinterpret_cast<LPARAM>(&walk));
   RARHeaderDataEx header = {};
   header.CmtBuf = nullptr;
   for (int members = 0;; ++members) {
@@ -86,7 +137,11 @@ int ExtractRar(HWND dialog, HWND list, const wchar_t* archive, const wchar_t* de
       LogStopped(list);
       break;
     }
-    ExtractMember(rar.get(), list, header, destination);
+    ExtractMember(walk, header);
+    if (walk.cut) {
+      LogStopped(list);
+      break;
+    }
   }
   rar.reset();
   SetBusy(dialog, 0);

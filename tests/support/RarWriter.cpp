@@ -65,8 +65,11 @@ const int kEndBlock4 = 0x7b;
 const uint32_t kLongBlock = 0x8000;  // an ADD_SIZE (the packed size) follows the fixed fields
 const uint32_t kSkipIfUnknown = 0x4000;
 const uint32_t kUnicodeName = 0x0200;
+const uint32_t kSplitBefore4 = 0x0001;
 const uint32_t kFolderWindow = 0x00e0;  // the dictionary-size bits all set mark a folder
 const int kHostWin32 = 2;
+const int kHostUnix = 3;
+const uint32_t kUnixSymlink = 0xa1ff;  // S_IFLNK and rwxrwxrwx
 const int kUnpackVersion = 29;
 const int kStored4 = 0x30;
 
@@ -105,11 +108,12 @@ std::string UnicodeName4(const std::wstring& name) {
 }
 
 // The fields common to file and service headers, up to and including the stored name.
-std::string FileFields4(const std::string& data, uint32_t attributes, const std::string& name) {
+std::string FileFields4(const std::string& data, uint32_t attributes, const std::string& name,
+                        int host = kHostWin32) {
   std::string fields;
   Put32(fields, uint32_t(data.size()));  // packed size
   Put32(fields, uint32_t(data.size()));  // unpacked size
-  fields += char(kHostWin32);
+  fields += char(host);
   Put32(fields, Crc32(data));
   Put32(fields, kDosTime);
   fields += char(kUnpackVersion);
@@ -127,10 +131,13 @@ const int kServiceBlock5 = 3;
 const int kEndBlock5 = 5;
 const uint64_t kHasExtra = 0x01;
 const uint64_t kHasData = 0x02;
+const uint64_t kSplitBefore5 = 0x08;
 const uint64_t kChild = 0x20;  // a service header that belongs to the file before it
 const uint64_t kIsFolder = 0x01;
 const uint64_t kHasUnixTime = 0x02;
 const uint64_t kHasCrc = 0x04;
+const int kRedirectionRecord = 0x05;  // the extra record of a link
+const int kHardLink = 4;
 const int kSubDataRecord = 0x07;  // the extra record that carries a stream header's name
 const int kHostWindows5 = 0;
 
@@ -172,14 +179,16 @@ std::string MakeRar4(const std::vector<RarMember>& members) {
   std::string archive("Rar!\x1a\x07\x00", 7);
   archive += Block4(kMainBlock4, 0, std::string(6, '\0'));
   for (const RarMember& member : members) {
-    const std::string data = member.folder ? std::string() : member.data;
+    const bool link = !member.symlinkTo.empty();
+    const std::string data = member.folder ? std::string() : link ? Utf8(member.symlinkTo) : member.data;
     const bool ascii = IsAscii(member.name);
     const std::string name =
         ascii ? std::string(member.name.begin(), member.name.end()) : UnicodeName4(member.name);
-    const uint32_t flags =
-        kLongBlock | (ascii ? 0 : kUnicodeName) | (member.folder ? kFolderWindow : 0);
-    const uint32_t attributes = member.folder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
-    archive += Block4(kFileBlock4, flags, FileFields4(data, attributes, name)) + data;
+    const uint32_t flags = kLongBlock | (ascii ? 0 : kUnicodeName) | (member.folder ? kFolderWindow : 0) |
+                           (member.splitBefore ? kSplitBefore4 : 0);
+    const uint32_t attributes =
+        link ? kUnixSymlink : member.folder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+    archive += Block4(kFileBlock4, flags, FileFields4(data, attributes, name, link ? kHostUnix : kHostWin32)) + data;
     if (member.streamName.empty()) continue;
     // The stream's name follows the header name "STM" as raw UTF-16.
     const std::string fields = FileFields4(member.streamData, 0, "STM") + Utf16Le(member.streamName);
@@ -193,12 +202,19 @@ std::string MakeRar5(const std::vector<RarMember>& members) {
   std::string archive("Rar!\x1a\x07\x01\x00", 8);
   archive += Block5(kMainBlock5, 0, Vint(0), std::string(), std::string());
   for (const RarMember& member : members) {
-    const std::string data = member.folder ? std::string() : member.data;
+    const bool link = !member.hardLinkTo.empty();
+    const std::string data = member.folder || link ? std::string() : member.data;
     const std::string name = SlashSeparated(member.name);
     const std::string fields =
         member.folder ? FileFields5(kIsFolder, data, FILE_ATTRIBUTE_DIRECTORY, name)
                       : FileFields5(kHasCrc, data, FILE_ATTRIBUTE_ARCHIVE, name);
-    archive += Block5(kFileBlock5, 0, fields, std::string(), data);
+    std::string extra;
+    if (link) {
+      const std::string target = SlashSeparated(member.hardLinkTo);
+      const std::string record = Vint(kRedirectionRecord) + Vint(kHardLink) + Vint(0) + Vint(target.size()) + target;
+      extra = Vint(record.size()) + record;
+    }
+    archive += Block5(kFileBlock5, member.splitBefore ? kSplitBefore5 : 0, fields, extra, data);
     if (member.streamName.empty()) continue;
     const std::string record = Vint(kSubDataRecord) + Utf8(member.streamName);
     archive += Block5(kServiceBlock5, kChild, FileFields5(kHasCrc, member.streamData, 0, "STM"),

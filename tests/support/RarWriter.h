@@ -1,19 +1,26 @@
 #pragma once
 
 // Writes small RAR archives for tests: every member stored (method m0, no compression), no
-// encryption, one volume. Sizes and checksums are right, so the RAR library extracts them; the
+// encryption, one volume (a member may still say that it began in an earlier one). Sizes and checksums are right, so the RAR library extracts them; the
 // names are whatever the test gives, hostile ones included.
 
 #include <string>
 #include <vector>
 
+// Every field but the name has a default, so that a test names only what it needs.
 struct RarMember {
-  std::wstring name;        // any UTF-16 text, backslash as separator, stored as given
-  std::string data;         // the file's contents, under 4 GiB; ignored for a folder
-  bool folder = false;      // a folder entry
-  std::wstring streamName;  // when not empty: an NTFS stream ("STM") header follows the member,
-                            // under this name as given (the library wants it to begin with ':')
-  std::string streamData;   // ... holding these bytes
+  std::wstring name;             // any UTF-16 text, backslash as separator, stored as given
+  std::string data = {};         // the file's contents, under 4 GiB; ignored for a folder
+  bool folder = false;           // a folder entry
+  std::wstring streamName = {};  // when not empty: an NTFS stream ("STM") header follows the
+                                 // member, under this name as given (the library wants it to
+                                 // begin with ':')
+  std::string streamData = {};   // ... holding these bytes
+  bool splitBefore = false;      // marked as continued from a previous volume, which is not there
+  std::wstring symlinkTo = {};   // RAR 4 only, when not empty: a Unix symbolic link to this
+                                 // target instead of a file (host Unix, the target as its data)
+  std::wstring hardLinkTo = {};  // RAR 5 only, when not empty: a hard link to the member of this
+                                 // name instead of a file (no data)
 };
 
 // The whole archive in the RAR 4 block format: signature, main header, one file header with its

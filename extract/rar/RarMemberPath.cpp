@@ -1,0 +1,47 @@
+#include "extract/rar/RarMemberPath.h"
+
+#include <windows.h>
+
+#include <cwchar>
+
+#include "common/MemberPath.h"
+
+// The library's name rules from its pathfn.cpp and its look at the disk from filefn.cpp
+// (UnRAR 6.2.6), which it exports with C++ linkage.
+wchar_t* ConvertPath(const wchar_t* SrcPath, wchar_t* DestPath, size_t DestSize);
+void MakeNameCompatible(wchar_t* Name, size_t MaxSize);
+void MakeNameUsable(wchar_t* Name, bool Extended);
+unsigned GetFileAttr(const wchar_t* Name);
+
+namespace {
+
+// The destination as the library puts it in front of a member: a backslash added unless it is
+// empty or already ends in one.
+bool JoinDestination(const wchar_t* destination, const wchar_t* name, wchar_t (&path)[kRarPathChars]) {
+  const size_t length = wcslen(destination);
+  const bool separator = length > 0 && destination[length - 1] != L'\\';
+  const int written = _snwprintf(path, kRarPathChars, L"%s%s%s", destination, separator ? L"\\" : L"", name);
+  return written >= 0 && size_t(written) < kRarPathChars;
+}
+
+}  // namespace
+
+int RarMemberPath(const wchar_t* destination, const wchar_t* name, wchar_t (&path)[kRarPathChars]) {
+  wchar_t folder[kRarPathChars];
+  if (!JoinDestination(destination, L"", folder) || !JoinDestination(destination, ConvertPath(name, nullptr, 0), path)) {
+    return 0;
+  }
+  // The rules work component by component, so the destination's part of the whole path comes out
+  // as the destination does on its own, and the member's part follows it.
+  MakeNameCompatible(folder, kRarPathChars);
+  MakeNameCompatible(path, kRarPathChars);
+  wchar_t* member = path + wcslen(folder);
+  MakeNameUsable(member, true);
+  return IsSafeMemberPath(member);
+}
+
+int IsOnDisk(const wchar_t* path, int folder) {
+  const unsigned attributes = GetFileAttr(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return 0;
+  return !folder || (attributes & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0;
+}
