@@ -77,18 +77,22 @@ TEST(ExtractRar, SolidAndMultiVolumeArchives) {
   struct Case {
     const wchar_t* archive;
     std::vector<std::wstring> lines;
+    const wchar_t* progress;  // the totals come from a pass over the headers
   } cases[] = {
       {L"test_read_format_rar5_solid.rar",
        {L"test.bin,1200bytes", L"test1.bin,4096bytes", L"test2.bin,4096bytes", L"test3.bin,4096bytes",
-        L"test4.bin,4096bytes", L"test5.bin,4096bytes", L"test6.bin,4096bytes"}},
+        L"test4.bin,4096bytes", L"test5.bin,4096bytes", L"test6.bin,4096bytes"},
+       L"7 / 7 (100%)"},
       {L"test_read_format_rar5_multiarchive.part01.rar",
        {L"home\\antek\\temp\\build\\unrar5\\libarchive\\bin\\bsdcat_test,144608bytes",
-        L"home\\antek\\temp\\build\\unrar5\\libarchive\\bin\\bsdtar_test,365672bytes"}},
+        L"home\\antek\\temp\\build\\unrar5\\libarchive\\bin\\bsdtar_test,365672bytes"},
+       L"2 / 2 (100%)"},
   };
   for (const Case& c : cases) {
     TempFolder temp;
     const Extraction run = ExtractInto(temp.path(), Rar(c.archive));
     EXPECT_EQ(Ended(c.lines), run.lines) << Utf8(c.archive);
+    EXPECT_EQ(c.progress, run.progress) << Utf8(c.archive);
   }
 }
 
@@ -109,6 +113,8 @@ TEST(ExtractRar, AMissingVolumeEndsTheWalkWithItsCode) {
   EXPECT_EQ(Ended({bin + L"bsdcat_test,144608bytes", bin + L"bsdtar_test,365672bytes", L" 에러 : 에러코드(15)",
                    L" 에러 : 에러코드(15)"}),
             cut.lines);
+  // Without the volume the headers cannot all be read: no totals, only the count.
+  EXPECT_EQ(L"2, 에러 1", cut.progress);
   EXPECT_EQ(144608u, ReadBytes(temp / L"out\\" + bin + L"bsdcat_test").size());
   EXPECT_FALSE(FileExists(temp / L"out\\" + bin + L"bsdtar_test"));
 }

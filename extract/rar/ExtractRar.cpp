@@ -32,13 +32,13 @@ struct Walk {
 void LogMemberError(HWND list, int result) {
   switch (result) {
     case ERAR_BAD_DATA:
-      LogLine(list, kDamagedLine);
+      LogError(list, kDamagedLine);
       break;
     case ERAR_ECREATE:
-      LogLine(list, kCannotCreateLine);
+      LogError(list, kCannotCreateLine);
       break;
     default:
-      LogLine(list, kErrorCodeLine, result);
+      LogError(list, kErrorCodeLine, result);
       break;
   }
 }
@@ -58,6 +58,7 @@ int CALLBACK OnLibraryRequest(UINT message, LPARAM context, LPARAM, LPARAM detai
   Walk& walk = *reinterpret_cast<Walk*>(context);
   switch (message) {
     case UCM_PROCESSDATA:
+      ProgressBytes(static_cast<unsigned long long>(detail));
       PumpNowAndThen(walk);
       if (!StopRequested) return 1;
       walk.cut = true;
@@ -68,6 +69,12 @@ int CALLBACK OnLibraryRequest(UINT message, LPARAM context, LPARAM, LPARAM detai
     default:  // UCM_NEEDPASSWORD, UCM_NEEDPASSWORDW
       return -1;
   }
+}
+
+// The listing pass gives no password and waits for no volume.
+int CALLBACK OnListingRequest(UINT message, LPARAM, LPARAM, LPARAM detail) {
+  if (message == UCM_CHANGEVOLUME || message == UCM_CHANGEVOLUMEW) return detail == RAR_VOL_ASK ? -1 : 1;
+  return message == UCM_PROCESSDATA ? 1 : -1;
 }
 
 // Extracts the member whose header was read last, or skips it when it cannot be written
@@ -101,6 +108,36 @@ void ExtractMember(Walk& walk, RARHeaderDataEx& header) {
   }
 }
 
+// Starts the progress text with the archive's totals, from a pass over its headers alone: in
+// listing mode the library skips the data, even of solid archives, so the pass costs no
+// unpacking. Without them (an encrypted header, a missing volume) the count goes on alone.
+void StartRarProgress(HWND dialog, const wchar_t* archive) {
+  RAROpenArchiveDataEx request = {};
+  request.ArcNameW = const_cast<wchar_t*>(archive);
+  request.OpenMode = RAR_OM_LIST;
+  ScopedRar rar(RAROpenArchiveEx(&request));
+  if (request.OpenResult != 0) {
+    rar.release();
+    StartProgress(dialog, 0, 0);
+    return;
+  }
+  RARSetCallback(rar.get(), OnListingRequest, 0);
+  unsigned members = 0;
+  unsigned long long bytes = 0;
+  RARHeaderDataEx header = {};
+  int read = 0;
+  while ((read = RARReadHeaderEx(rar.get(), &header)) == 0) {
+    ++members;
+    bytes += (static_cast<unsigned long long>(header.UnpSizeHigh) << 32) | header.UnpSize;
+    if (RARProcessFileW(rar.get(), RAR_SKIP, nullptr, nullptr) != 0) break;
+  }
+  if (read == ERAR_END_ARCHIVE) {
+    StartProgress(dialog, members, bytes);
+  } else {
+    StartProgress(dialog, 0, 0);
+  }
+}
+
 }  // namespace
 
 int ExtractRar(HWND dialog, HWND list, const wchar_t* archive, const wchar_t* destination, int* notThisFormat) {
@@ -118,6 +155,7 @@ int ExtractRar(HWND dialog, HWND list, const wchar_t* archive, const wchar_t* de
     return 0;
   }
   SetBusy(dialog, 1);
+  StartRarProgress(dialog, archive);
   Walk walk = {dialog, list, rar.get(), destination, 0, false};
   RARSetCallback(rar.get(), OnLibraryRequest, reinterpret_cast<LPARAM>(&walk));
   RARHeaderDataEx header = {};
@@ -127,11 +165,12 @@ int ExtractRar(HWND dialog, HWND list, const wchar_t* archive, const wchar_t* de
     if (read != 0) {
       // A damaged header area or a missing volume would otherwise drop every later member
       // without a word.
-      if (read != ERAR_END_ARCHIVE && members > 0) LogLine(list, kErrorCodeLine, read);
+      if (read != ERAR_END_ARCHIVE && members > 0) LogError(list, kErrorCodeLine, read);
       break;
     }
     const unsigned long long size = (static_cast<unsigned long long>(header.UnpSizeHigh) << 32) | header.UnpSize;
     LogMember(list, header.FileNameW, size);
+    ProgressMember(size);
     PumpMessages(nullptr);
     if (StopRequested) {
       LogStopped(list);

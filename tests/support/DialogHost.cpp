@@ -189,6 +189,7 @@ Extraction ExtractInto(const std::wstring& folder, const std::wstring& archive, 
     if (event.kind == DialogEvent::kBox) run.boxes.push_back(event.text);
   }
   run.tree = ListTree(folder + L"\\out");
+  run.progress = host.Text(IDC_PROGRESS_TEXT);
   return run;
 }
 

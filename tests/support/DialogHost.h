@@ -66,6 +66,7 @@ struct Extraction {
   std::vector<std::wstring> lines;   // the whole log
   std::vector<std::wstring> boxes;   // the texts of the message boxes
   std::vector<std::wstring> tree;    // everything below the destination, as ListTree gives it
+  std::wstring progress;             // the progress text beside 진행율 at the end
 };
 
 // Runs the Extract command of a new dialog on `archive`, into the folder "out" of `folder`,
