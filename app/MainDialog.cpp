@@ -187,10 +187,7 @@ INT_PTR CALLBACK MainDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     case WM_DROPFILES:
       return OnDropFiles(dialog, reinterpret_cast<HDROP>(wParam));
     case WM_TIMER:
-      if (wParam == kPreviewTimer) HidePreview(dialog);
-      return FALSE;
-    case kShowPreviewMessage:
-      ShowPendingPreview(dialog);
+      if (wParam == kPreviewTimer) OnPreviewTimer(dialog);
       return FALSE;
     default:
       return FALSE;

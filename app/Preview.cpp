@@ -11,6 +11,7 @@ constexpr size_t kShownNames = 5;
 // Longer names keep their end, where the file name and its extension are.
 constexpr size_t kShownChars = 48;
 constexpr UINT kShownMs = 6000;
+constexpr UINT kWaitMs = 700;
 constexpr int kMaxWidthPixels = 480;
 constexpr wchar_t kUndecodable = 0xFFFD;
 
@@ -98,6 +99,8 @@ void PopUp(HWND dialog) {
   TTTOOLINFOW tool = TrackTool(dialog);
   SendMessageW(balloon, TTM_TRACKPOSITION, 0, MAKELPARAM((combo.left + combo.right) / 2, combo.bottom));
   SendMessageW(balloon, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&tool));
+  // Above the dialog even when the dialog is activated after the balloon came up.
+  SetWindowPos(balloon, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   SetTimer(dialog, kPreviewTimer, kShownMs, nullptr);
   pending = false;
 }
@@ -147,19 +150,26 @@ void ShowPreview(HWND dialog, const wchar_t* label, UINT codePage, const std::ve
   if (text.empty()) return;
   if (IsWindowVisible(dialog)) {
     PopUp(dialog);
-  } else if (!pending) {
-    // At start-up the dialog is not on screen yet; the balloon waits for it.
+  } else {
+    // At start-up the dialog is not on screen yet: a modal dialog is shown once its queue is
+    // empty, which is also when timers fire, and under Wine it is raised a little later still,
+    // over a balloon that came up at once.
     pending = true;
-    PostMessageW(dialog, kShowPreviewMessage, 0, 0);
+    SetTimer(dialog, kPreviewTimer, kWaitMs, nullptr);
   }
 }
 
 void HidePreview(HWND dialog) {
   KillTimer(dialog, kPreviewTimer);
+  pending = false;
   TTTOOLINFOW tool = TrackTool(dialog);
   SendMessageW(balloon, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&tool));
 }
 
-void ShowPendingPreview(HWND dialog) {
-  if (pending && IsWindowVisible(dialog)) PopUp(dialog);
+void OnPreviewTimer(HWND dialog) {
+  if (!pending) {
+    HidePreview(dialog);
+  } else if (IsWindowVisible(dialog)) {
+    PopUp(dialog);
+  }
 }

@@ -8,10 +8,9 @@
 // A balloon at the code-page combo that shows how the archive's names come out under the
 // selected row, before anything is extracted. It never touches the log or moves a control.
 
-// The timer of the dialog that takes the balloon down again.
+// The dialog's timer for the balloon: it waits for the dialog to be on screen, then takes the
+// balloon down again after a few seconds.
 constexpr UINT_PTR kPreviewTimer = 1;
-// Posted to the dialog when the balloon is to be shown once the dialog is on screen.
-constexpr UINT kShowPreviewMessage = WM_APP + 1;
 
 // Creates the balloon for `dialog`'s code-page combo. Call once, when the dialog starts.
 void InitPreview(HWND dialog);
@@ -22,11 +21,12 @@ void InitPreview(HWND dialog);
 // combo shows it again. With no names the balloon is taken down and shows nothing.
 void ShowPreview(HWND dialog, const wchar_t* label, UINT codePage, const std::vector<std::string>& names);
 
-// Takes the balloon down (its timer ran out, or the user clicked it).
+// Takes the balloon down (the user clicked it, or opened the combo).
 void HidePreview(HWND dialog);
 
-// Shows the balloon whose text ShowPreview set while the dialog was not yet on screen.
-void ShowPendingPreview(HWND dialog);
+// The balloon's timer fired: shows the balloon that waited for the dialog to be on screen, or
+// takes it down once its time is over.
+void OnPreviewTimer(HWND dialog);
 
 // What the balloon would show: the text, one name a line. Exposed for its tests.
 std::wstring PreviewText(UINT codePage, const std::vector<std::string>& names);
