@@ -151,7 +151,7 @@ void CentreWindow(HWND window) {
   MoveWindow(window, (desktop.right - width) / 2, (desktop.bottom - height) / 2, width, height, TRUE);
 }
 
-INT_PTR CALLBACK MainDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR CALLBACK MainDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
       return OnInitDialog(dialog);
@@ -159,6 +159,8 @@ INT_PTR CALLBACK MainDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
       return OnCommand(dialog, LOWORD(wParam));
     case WM_DROPFILES:
       return OnDropFiles(dialog, reinterpret_cast<HDROP>(wParam));
+    case WM_NOTIFY:
+      return wParam == IDC_LOG_LIST ? AnswerLogList(reinterpret_cast<const NMHDR*>(lParam)) : FALSE;
     default:
       return FALSE;
   }
