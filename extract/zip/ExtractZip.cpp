@@ -29,6 +29,7 @@ struct Walk {
   unzFile zip;
   const wchar_t* destination;
   ULONGLONG lastPump;
+  std::wstring folder;  // the folder that this run made or found last, with its final separator
 };
 
 UINT NameCodePage(const unz_file_info64& info) {
@@ -73,6 +74,10 @@ void PumpNowAndThen(Walk& walk) {
 Next CopyMember(Walk& walk, const wchar_t* name, const wchar_t* path, ZPOS64_T size) {
   ScopedFile file(_wfopen(path, L"wb"));
   if (!file) {
+    // A folder of the member's name is passed over. Asked only now, the question costs nothing
+    // in the common case, where the file is new and a look-up of its name would read the
+    // whole folder.
+    if (IsDirectory(path)) return Next::Member;
     LogLine(walk.list, kOpenFailedLine, path);
     return Next::End;
   }
@@ -102,16 +107,29 @@ Next CopyMember(Walk& walk, const wchar_t* name, const wchar_t* path, ZPOS64_T s
   return Next::Member;
 }
 
-// Writes the member under `name` unless its path turns out to be a folder.
+// Makes `folder` (ending in a separator) and the folders on its way, unless it is the one
+// that the run made or found last, as it is for most members; true when it is a folder.
+bool MakeFolder(Walk& walk, const std::wstring& folder) {
+  if (folder == walk.folder) return true;
+  if (!CreateDirectoryChain(folder.c_str())) return false;
+  walk.folder = folder;
+  return true;
+}
+
+// Writes the member under `name`: a name that ends in a separator is a folder entry, any
+// other a file in the folder before its last separator.
 Next WriteMember(Walk& walk, const wchar_t* name, ZPOS64_T size) {
   wchar_t path[kPathChars];
   if (!JoinOutputPath(walk.destination, name, path)) {
     LogLine(walk.list, kOpenFailedLine, name);
     return Next::Member;
   }
-  // The chain's result says whether the whole path is a folder (a folder entry, or a folder
-  // of that name already there).
-  if (CreateDirectoryChain(path)) return Next::Member;
+  const size_t length = wcslen(path);
+  size_t folderLength = length;
+  while (folderLength > 0 && !IsSeparator(path[folderLength - 1])) --folderLength;
+  // A folder entry that cannot be made goes on as a file, whose open fails and says so.
+  const bool made = MakeFolder(walk, std::wstring(path, folderLength));
+  if (made && folderLength == length) return Next::Member;
   return CopyMember(walk, name, path, size);
 }
 
