@@ -175,7 +175,7 @@ void CentreWindow(HWND window) {
   MoveWindow(window, (desktop.right - width) / 2, (desktop.bottom - height) / 2, width, height, TRUE);
 }
 
-INT_PTR CALLBACK MainDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR CALLBACK MainDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
       return OnInitDialog(dialog);
@@ -189,6 +189,8 @@ INT_PTR CALLBACK MainDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     case WM_TIMER:
       if (wParam == kPreviewTimer) OnPreviewTimer(dialog);
       return FALSE;
+    case WM_NOTIFY:
+      return wParam == IDC_LOG_LIST ? AnswerLogList(reinterpret_cast<const NMHDR*>(lParam)) : FALSE;
     default:
       return FALSE;
   }

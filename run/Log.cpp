@@ -2,41 +2,155 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
+#include <cwchar>
+#include <memory>
+#include <vector>
+
+#include "common/Scoped.h"
 
 namespace {
 
 constexpr int kLineChars = 2048;
 
-// What LVSCW_AUTOSIZE adds to a text's width, so that a line that fits the column
-// as it is needs no new sizing.
+// What LVSCW_AUTOSIZE adds to a text's width.
 constexpr int kColumnPadding = 12;
 
-constexpr ULONGLONG kRepaintIntervalMs = 250;
+// A held list is brought up to date at most this often, and never sooner than this many times
+// the last refresh took, so that refreshing costs the run at most 2%: under Wine, drawing the
+// themed list once takes about 10 ms.
+constexpr ULONGLONG kRefreshIntervalMs = 100;
+constexpr ULONGLONG kRefreshCostFactor = 50;
 
+// The texts of the lines, one after another with their terminators, in blocks that never
+// move, and where each line starts. A line costs its text and one offset.
+class LineStore {
+ public:
+  size_t size() const { return starts_.size(); }
+
+  const wchar_t* operator[](size_t index) const {
+    const uint32_t start = starts_[index];
+    return blocks_[start / kBlockChars].get() + start % kBlockChars;
+  }
+
+  // `length` is at most kLineChars - 1, so a line always fits a block of its own.
+  void Append(const wchar_t* text, size_t length) {
+    if (used_ + length + 1 > kBlockChars) {
+      blocks_.emplace_back(new wchar_t[kBlockChars]);
+      used_ = 0;
+    }
+    wchar_t* at = blocks_.back().get() + used_;
+    wmemcpy(at, text, length);
+    at[length] = 0;
+    starts_.push_back(uint32_t((blocks_.size() - 1) * kBlockChars + used_));
+    used_ += length + 1;
+  }
+
+ private:
+  static constexpr size_t kBlockChars = 32 * 1024;
+  std::vector<std::unique_ptr<wchar_t[]>> blocks_;
+  std::vector<uint32_t> starts_;
+  size_t used_ = kBlockChars;
+};
+
+struct DcDeleter {
+  void operator()(HDC dc) const { DeleteDC(dc); }
+};
+
+// What the log keeps beside its list, for as long as the list exists. The list holds it as
+// its user data: under Wine a window property, as SetWindowSubclass keeps its own, costs a
+// call to the server for every message.
+struct LogState {
+  WNDPROC listProc = nullptr;  // the list's own window procedure
+  LineStore lines;
+  // A memory DC with the list's font, so that each new line is measured once, on its own.
+  Scoped<HDC, DcDeleter> measuring;
+  int widest = 0;  // the widest line in pixels
+  bool held = false;
+  size_t shown = 0;  // the lines there were at the last refresh of a held list
+  ULONGLONG nextRefresh = 0;
+};
+
+void (*lineObserver)(const wchar_t*) = nullptr;
 HWND heldList = nullptr;
-ULONGLONG lastRepaint = 0;
 
-void Repaint(HWND list) {
-  SendMessageW(list, WM_SETREDRAW, TRUE, 0);
-  RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+LogState* StateOf(HWND list) { return reinterpret_cast<LogState*>(GetWindowLongPtrW(list, GWLP_USERDATA)); }
+
+// Frees the log's state with its list.
+LRESULT CALLBACK LogListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
+  LogState* state = StateOf(list);
+  const WNDPROC listProc = state->listProc;
+  if (message == WM_NCDESTROY) {
+    SetWindowLongPtrW(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(listProc));
+    SetWindowLongPtrW(list, GWLP_USERDATA, 0);
+    if (heldList == list) heldList = nullptr;
+    delete state;
+  }
+  return CallWindowProcW(listProc, list, message, wParam, lParam);
 }
 
 int ColumnWidth(HWND list) { return int(SendMessageW(list, LVM_GETCOLUMNWIDTH, 0, 0)); }
 
-// The wider of the longest line and the header. Sizing by the header makes the only column
-// fill the list, so lines wider than the list need the column sized to them instead.
-void FitColumn(HWND list) {
-  SendMessageW(list, LVM_SETCOLUMNWIDTH, 0, LVSCW_AUTOSIZE_USEHEADER);
-  const int byHeader = ColumnWidth(list);
-  SendMessageW(list, LVM_SETCOLUMNWIDTH, 0, LVSCW_AUTOSIZE);
-  if (ColumnWidth(list) < byHeader) SendMessageW(list, LVM_SETCOLUMNWIDTH, 0, byHeader);
+// The column fills the list, or is as wide as the widest line when that is wider. The list's
+// own LVSCW_AUTOSIZE would ask for the text of every line.
+void FitColumn(HWND list, const LogState& state) {
+  RECT client;
+  GetClientRect(list, &client);
+  const int lines = state.lines.size() > 0 ? state.widest + kColumnPadding : 0;
+  const int width = std::max(int(client.right), lines);
+  if (width != ColumnWidth(list)) SendMessageW(list, LVM_SETCOLUMNWIDTH, 0, width);
+}
+
+void ScrollToEnd(HWND list, const LogState& state) {
+  if (state.lines.size() > 0) SendMessageW(list, LVM_ENSUREVISIBLE, state.lines.size() - 1, FALSE);
+}
+
+// Lets the list take its new lines, its column width and its scroll position with its window
+// kept from drawing meanwhile (what WM_SETREDRAW does for other windows; the list-view only
+// stops itself), then has it drawn once: at once when `now`, else on its next WM_PAINT. Each
+// step would otherwise redraw the scroll bars, which under Wine costs milliseconds each time.
+void ShowLines(HWND list, LogState& state, bool now) {
+  DefWindowProcW(list, WM_SETREDRAW, FALSE, 0);
+  SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+  SendMessageW(list, LVM_SETITEMCOUNT, state.lines.size(), LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+  FitColumn(list, state);
+  ScrollToEnd(list, state);
+  DefWindowProcW(list, WM_SETREDRAW, TRUE, 0);
+  RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | (now ? RDW_UPDATENOW : 0));
+}
+
+// A held list paints only here, so it is drawn at once and then held again.
+void Refresh(HWND list, LogState& state) {
+  LARGE_INTEGER start, end, frequency;
+  QueryPerformanceCounter(&start);
+  state.shown = state.lines.size();
+  ShowLines(list, state, true);
+  SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+  QueryPerformanceCounter(&end);
+  QueryPerformanceFrequency(&frequency);
+  const ULONGLONG costMs = ULONGLONG((end.QuadPart - start.QuadPart) * 1000 / frequency.QuadPart);
+  state.nextRefresh = GetTickCount64() + std::max(kRefreshIntervalMs, kRefreshCostFactor * costMs);
+}
+
+int MeasureLine(const LogState& state, const wchar_t* line, size_t length) {
+  SIZE size = {};
+  GetTextExtentPoint32W(state.measuring.get(), line, int(length), &size);
+  return size.cx;
 }
 
 }  // namespace
 
 void InitLogList(HWND list) {
+  auto* state = new LogState;
+  state->measuring.reset(CreateCompatibleDC(nullptr));
+  SelectObject(state->measuring.get(), reinterpret_cast<HFONT>(SendMessageW(list, WM_GETFONT, 0, 0)));
+  SetWindowLongPtrW(list, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
+  state->listProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(LogListProc)));
+
   wchar_t heading[] = L"메시지";
   LVCOLUMNW column = {};
   column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
@@ -45,7 +159,7 @@ void InitLogList(HWND list) {
   column.pszText = heading;
   column.iSubItem = 0;
   SendMessageW(list, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
-  FitColumn(list);
+  FitColumn(list, *state);
 }
 
 void LogLine(HWND list, const wchar_t* format, ...) {
@@ -57,42 +171,53 @@ void LogLine(HWND list, const wchar_t* format, ...) {
   va_end(arguments);
   line[kLineChars - 1] = 0;
 
-  const int index = int(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
-  LVITEMW item = {};
-  item.mask = LVIF_TEXT;
-  item.iItem = index;
-  item.iSubItem = 0;
-  item.pszText = line;
-  SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
-  SendMessageW(list, LVM_ENSUREVISIBLE, index, FALSE);
+  LogState* state = StateOf(list);
+  if (state == nullptr) return;
+  const size_t length = wcslen(line);
+  state->lines.Append(line, length);
+  state->widest = std::max(state->widest, MeasureLine(*state, line, length));
+  if (state->held) {
+    // A held list only counts the line: it paints nothing and leaves its scroll bars alone.
+    SendMessageW(list, LVM_SETITEMCOUNT, state->lines.size(), LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+  } else {
+    ShowLines(list, *state, false);
+  }
+  if (lineObserver != nullptr) lineObserver(line);
+}
 
-  // Sizing measures every line, so a long log would grow quadratically slow; the column only
-  // ever needs to widen when a line is wider than all before it.
-  const int width = int(SendMessageW(list, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(line)));
-  if (width + kColumnPadding > ColumnWidth(list)) FitColumn(list);
-  RefreshLog();
+INT_PTR AnswerLogList(const NMHDR* notification) {
+  if (notification->code != LVN_GETDISPINFOW) return FALSE;
+  const LogState* state = StateOf(notification->hwndFrom);
+  LVITEMW& item = reinterpret_cast<NMLVDISPINFOW*>(const_cast<NMHDR*>(notification))->item;
+  if (state == nullptr || !(item.mask & LVIF_TEXT) || item.pszText == nullptr || item.cchTextMax <= 0) return TRUE;
+  const bool known = item.iItem >= 0 && size_t(item.iItem) < state->lines.size() && item.iSubItem == 0;
+  lstrcpynW(item.pszText, known ? state->lines[size_t(item.iItem)] : L"", item.cchTextMax);
+  return TRUE;
 }
 
 void HoldLogPainting(HWND list, int hold) {
+  LogState* state = StateOf(list);
+  if (state == nullptr) return;
   if (hold) {
+    if (state->held) return;
+    state->held = true;
+    state->shown = state->lines.size();
+    state->nextRefresh = GetTickCount64() + kRefreshIntervalMs;
     SendMessageW(list, WM_SETREDRAW, FALSE, 0);
     heldList = list;
-    lastRepaint = GetTickCount64();
     return;
   }
+  if (!state->held) return;
+  state->held = false;
   heldList = nullptr;
-  // A scroll bar that came meanwhile narrows the list: fit the column to what it is now.
-  FitColumn(list);
-  Repaint(list);
+  ShowLines(list, *state, false);
 }
 
 void RefreshLog() {
   if (heldList == nullptr) return;
-  const ULONGLONG now = GetTickCount64();
-  if (now - lastRepaint < kRepaintIntervalMs) return;
-  lastRepaint = now;
-  Repaint(heldList);
-  SendMessageW(heldList, WM_SETREDRAW, FALSE, 0);
+  LogState* state = StateOf(heldList);
+  if (state == nullptr || state->shown == state->lines.size() || GetTickCount64() < state->nextRefresh) return;
+  Refresh(heldList, *state);
 }
 
 int LogLineCount(HWND list) { return int(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)); }
@@ -106,3 +231,5 @@ std::wstring LogLineAt(HWND list, int index) {
   SendMessageW(list, LVM_GETITEMTEXTW, index, reinterpret_cast<LPARAM>(&item));
   return text;
 }
+
+void SetLogLineObserver(void (*observer)(const wchar_t* line)) { lineObserver = observer; }

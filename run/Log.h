@@ -1,13 +1,17 @@
 #pragma once
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <string>
 
-// The progress log: a report-view list-view with one column. Only this module sends the
+// The progress log: a report-view list-view with one column that holds no text of its own
+// (LVS_OWNERDATA). The lines are kept here, for as long as the list exists, and the list asks
+// for the text of each row that it paints or is asked for. Only this module sends the
 // list-view messages.
 
-// Creates the log's one column, headed "메시지". Call once, before the first line.
+// Creates the log's one column, headed "메시지", and the store of its lines. Call once, before
+// the first line.
 void InitLogList(HWND list);
 
 // Formats a line by the wide printf conventions of the platform ("%s" a UTF-16 string, "%d",
@@ -15,14 +19,25 @@ void InitLogList(HWND list);
 // 2047 characters is cut there. Text from an archive must only ever be an argument.
 void LogLine(HWND list, const wchar_t* format, ...);
 
-// While held (a run is busy), lines are added without repainting the list for each one: under
-// Wine a repaint of the list costs more than extracting a small file. A held list is brought up
-// to date by RefreshLog at most every quarter second, and at once when it is released.
+// Answers a notification of the log list, which its dialog forwards from WM_NOTIFY: the text
+// of a row (LVN_GETDISPINFOW), copied into the buffer that the list gives. Returns TRUE for
+// the notifications it answers.
+INT_PTR AnswerLogList(const NMHDR* notification);
+
+// While held (a run is busy), a line only adds to the list's count: under Wine each repaint
+// or scroll of the list redraws its themed scroll bars, which costs more than extracting a
+// small file. A held list is scrolled to its end and drawn by RefreshLog now and then, and
+// once more when it is released.
 void HoldLogPainting(HWND list, int hold);
 
-// Repaints the held list if its last repaint is a quarter second old; otherwise does nothing.
+// Brings the held list up to date if it has new lines and its refresh is due: at most every
+// 100 ms, and further apart when drawing it takes long, so that it costs the run at most 2%.
+// Otherwise does nothing.
 void RefreshLog();
 
-// The number of lines, and the text of line `index` (empty past the end).
+// The number of lines, and the text of line `index` (empty past the end), as the list gives them.
 int LogLineCount(HWND list);
 std::wstring LogLineAt(HWND list, int index);
+
+// For tests: `observer` is called with each line as it is appended, until it is set to null.
+void SetLogLineObserver(void (*observer)(const wchar_t* line));

@@ -52,8 +52,13 @@ int CreateDirectoryChain(const wchar_t* path) {
   const size_t last = folders.find_last_of(L"\\/");
   if (last != std::wstring::npos) folders.resize(last);
 
-  // A folder's parents exist when it does: most calls find the deepest folder there already.
-  if (!folders.empty() && IsDirectory(folders.c_str())) return IsDirectory(path);
+  // A folder's parents exist when it does, and most folders asked for have their parents
+  // already: make the deepest one first. Under Wine a look-up of a name that is not there
+  // reads the whole folder, so no folder is tested before it is made; one that is there
+  // already refuses to be made again, cheaply.
+  if (!folders.empty() && (CreateDirectoryW(folders.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS)) {
+    return IsDirectory(path);
+  }
 
   wchar_t rebuilt[kPathChars] = L"";
   size_t length = 0;
@@ -66,7 +71,7 @@ int CreateDirectoryChain(const wchar_t* path) {
       const bool fits = length == 0 ? Append(rebuilt, length, root, wcslen(root))
                                     : Append(rebuilt, length, L"\\", 1);
       if (!fits || !Append(rebuilt, length, folders.data() + start, end - start)) break;
-      if (!IsDirectory(rebuilt)) CreateDirectoryW(rebuilt, nullptr);
+      CreateDirectoryW(rebuilt, nullptr);
     }
     start = end + 1;
   }

@@ -81,6 +81,10 @@ TEST(CreateDirectoryChain, ExistingFoldersAndObstacles) {
   ASSERT_TRUE(WriteBytes(temp / L"blocked", "x"));
   EXPECT_EQ(0, CreateDirectoryChain((temp / L"blocked\\deeper\\").c_str()));
   EXPECT_FALSE(FolderExists(temp / L"blocked\\deeper"));
+  // A file where the last folder would be is no folder either.
+  EXPECT_EQ(0, CreateDirectoryChain((temp / L"blocked\\").c_str()));
+  EXPECT_EQ(0, CreateDirectoryChain((temp / L"blocked/").c_str()));
+  EXPECT_TRUE(FileExists(temp / L"blocked"));
 }
 
 TEST(CreateDirectoryChain, RelativePathsStartAtTheCurrentFolder) {

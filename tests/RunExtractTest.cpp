@@ -134,6 +134,41 @@ TEST(RunExtract, TheProgressTextSumsUpEachRunAndTheNextRunClearsIt) {
   EXPECT_EQ(L"", host.Text(IDC_PROGRESS_TEXT));
 }
 
+// A run makes each member's folders when it needs them, whatever order the members come in
+// and whether the folders are there already from a run before.
+TEST(RunExtract, MembersGetTheirFoldersInAnyOrder) {
+  TempFolder temp;
+  ASSERT_TRUE(MakeZip(temp / L"a.zip", {{"a/1.txt", "1"},
+                                        {"b/c/1.txt", "2"},
+                                        {"a/2.txt", "3"},
+                                        {"b/", ""},
+                                        {"a/d/", ""},
+                                        {"b\\c\\2.txt", "4"},
+                                        {"top.txt", "5"}}));
+  const std::vector<std::wstring> once = {L"a/1.txt,1bytes", L"b/c/1.txt,1bytes", L"a/2.txt,1bytes",
+                                          L"b\\c\\2.txt,1bytes", L"top.txt,1bytes", L"종료"};
+  const std::vector<std::wstring> tree = {L"a\\",         L"a\\1.txt",   L"a\\2.txt",   L"a\\d\\",
+                                          L"b\\",         L"b\\c\\",     L"b\\c\\1.txt", L"b\\c\\2.txt",
+                                          L"top.txt"};
+  DialogHost host;
+  for (int run = 1; run <= 2; ++run) {
+    host.Extract(temp / L"a.zip", temp / L"out\\");
+    EXPECT_EQ(size_t(run) * once.size(), host.Lines().size());
+    EXPECT_EQ(tree, ListTree(temp / L"out")) << run;
+  }
+  EXPECT_EQ("4", ReadBytes(temp / L"out\\b\\c\\2.txt"));
+}
+
+// A folder entry whose folder a file stands in the way of is written as a file would be: its
+// open fails, which is logged and ends the walk.
+TEST(RunExtract, AFolderEntryThatCannotBeMadeEndsTheWalk) {
+  TempFolder temp;
+  ASSERT_TRUE(MakeZip(temp / L"a.zip", {{"f", "file"}, {"f/", ""}, {"after.txt", "x"}}));
+  const Extraction run = ExtractInto(temp.path(), temp / L"a.zip");
+  EXPECT_EQ(Ended({L"f,4bytes", L"파일 열기 실패:" + temp.path() + L"\\out\\f/"}), run.lines);
+  EXPECT_EQ((std::vector<std::wstring>{L"f"}), run.tree);
+}
+
 TEST(SetBusy, EnablesAndDisablesByTheTable) {
   DialogHost host;
   const int idleOnly[] = {IDC_ARCHIVE_PATH, IDC_DEST_PATH, IDC_BROWSE_ARCHIVE, IDC_BROWSE_DEST, IDCANCEL, IDC_EXTRACT};

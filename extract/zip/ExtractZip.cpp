@@ -39,6 +39,7 @@ struct Walk {
   ULONGLONG lastPump;
   // The current member's extra field, read with its header (timestamps come from there).
   std::vector<unsigned char> extra;
+  std::wstring folder;  // the folder that this run made or found last, with its final separator
 };
 
 UINT NameCodePage(const unz_file_info64& info) {
@@ -92,6 +93,10 @@ void StampTime(FILE* file, const Walk& walk, const unz_file_info64& info) {
 Next CopyMember(Walk& walk, const wchar_t* name, const wchar_t* path, const unz_file_info64& info) {
   ScopedFile file(_wfopen(path, L"wb"));
   if (!file) {
+    // A folder of the member's name is passed over. Asked only now, the question costs nothing
+    // in the common case, where the file is new and a look-up of its name would read the
+    // whole folder.
+    if (IsDirectory(path)) return Next::Member;
     LogError(walk.list, kOpenFailedLine, path);
     return Next::End;
   }
@@ -131,16 +136,29 @@ Next CopyMember(Walk& walk, const wchar_t* name, const wchar_t* path, const unz_
   return Next::Member;
 }
 
-// Writes the member under `name` unless its path turns out to be a folder.
+// Makes `folder` (ending in a separator) and the folders on its way, unless it is the one
+// that the run made or found last, as it is for most members; true when it is a folder.
+bool MakeFolder(Walk& walk, const std::wstring& folder) {
+  if (folder == walk.folder) return true;
+  if (!CreateDirectoryChain(folder.c_str())) return false;
+  walk.folder = folder;
+  return true;
+}
+
+// Writes the member under `name`: a name that ends in a separator is a folder entry, any
+// other a file in the folder before its last separator.
 Next WriteMember(Walk& walk, const wchar_t* name, const unz_file_info64& info) {
   wchar_t path[kPathChars];
   if (!JoinOutputPath(walk.destination, name, path)) {
     LogError(walk.list, kOpenFailedLine, name);
     return Next::Member;
   }
-  // The chain's result says whether the whole path is a folder (a folder entry, or a folder
-  // of that name already there).
-  if (CreateDirectoryChain(path)) return Next::Member;
+  const size_t length = wcslen(path);
+  size_t folderLength = length;
+  while (folderLength > 0 && !IsSeparator(path[folderLength - 1])) --folderLength;
+  // A folder entry that cannot be made goes on as a file, whose open fails and says so.
+  const bool made = MakeFolder(walk, std::wstring(path, folderLength));
+  if (made && folderLength == length) return Next::Member;
   return CopyMember(walk, name, path, info);
 }
 
@@ -204,7 +222,7 @@ int ExtractZip(HWND dialog, HWND list, const wchar_t* archive, const wchar_t* de
   }
   SetBusy(dialog, 1);
   StartZipProgress(dialog, zip.get());
-  Walk walk = {dialog, list, zip.get(), destination, 0, std::vector<unsigned char>(kExtraBytes)};
+  Walk walk = {dialog, list, zip.get(), destination, 0, std::vector<unsigned char>(kExtraBytes), {}};
   int result = unzGoToFirstFile(zip.get());
   while (result == UNZ_OK && ExtractCurrent(walk) == Next::Member) {
     result = unzGoToNextFile(zip.get());

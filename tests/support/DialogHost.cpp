@@ -73,11 +73,11 @@ DialogHost::DialogHost() {
   current = this;
   hook_ = SetWindowsHookExW(WH_CBT, HookProc, nullptr, GetCurrentThreadId());
   dialog_ = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_MAIN), nullptr, MainDialog, 0);
-  HWND list = item(IDC_LOG_LIST);
-  listProc_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ListProc)));
+  SetLogLineObserver(LineLogged);
 }
 
 DialogHost::~DialogHost() {
+  SetLogLineObserver(nullptr);
   DestroyWindow(dialog_);
   UnhookWindowsHookEx(hook_);
   MSG message;
@@ -171,12 +171,8 @@ LRESULT CALLBACK DialogHost::HookProc(int code, WPARAM wParam, LPARAM lParam) {
   return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
-LRESULT CALLBACK DialogHost::ListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == LVM_INSERTITEMW && current != nullptr) {
-    const LVITEMW* line = reinterpret_cast<const LVITEMW*>(lParam);
-    current->events_.push_back({DialogEvent::kLine, line->pszText, current->IsEnabled(IDC_STOP), L"", 0});
-  }
-  return CallWindowProcW(current->listProc_, list, message, wParam, lParam);
+void DialogHost::LineLogged(const wchar_t* line) {
+  if (current != nullptr) current->events_.push_back({DialogEvent::kLine, line, current->IsEnabled(IDC_STOP), L"", 0});
 }
 
 Extraction ExtractInto(const std::wstring& folder, const std::wstring& archive, int codePageRow) {

@@ -49,13 +49,12 @@ class DialogHost {
 
  private:
   static LRESULT CALLBACK HookProc(int code, WPARAM wParam, LPARAM lParam);
-  static LRESULT CALLBACK ListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam);
+  static void LineLogged(const wchar_t* line);
   void Caught(HWND window);
 
   HWND dialog_ = nullptr;
   HHOOK hook_ = nullptr;
   HWND lastCaught_ = nullptr;
-  WNDPROC listProc_ = nullptr;
   std::vector<DialogEvent> events_;
   std::function<void(HWND)> onDialog_;
 };

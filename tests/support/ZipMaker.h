@@ -11,7 +11,7 @@ struct ZipEntry {
   bool utf8Flag = false;         // general-purpose flag bit 11
   const char* password = nullptr;  // traditional PKWARE encryption
   unsigned long dosDate = 0;     // DOS date (high word) and time; 0 for 1980-01-01 00:00
-  std::string extra;             // extra field, in both the local and the central header
+  std::string extra = {};        // extra field, in both the local and the central header
 };
 
 // Writes a ZIP archive with minizip's writer; false when it could not be written.
