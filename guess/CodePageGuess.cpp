@@ -56,6 +56,7 @@ struct Language {
   std::vector<unsigned char> costs;  // per UTF-16 unit; 0 where the table has no cost
   int floor;                         // a character of the common region that the table lacks
   std::vector<uint32_t> pairs;       // first << 16 | second, sorted
+  int unpaired;                      // two CJK characters next to each other, their pair not known
 
   bool HasPair(wchar_t first, wchar_t second) const {
     return std::binary_search(pairs.begin(), pairs.end(), uint32_t(first) << 16 | second);
@@ -63,8 +64,8 @@ struct Language {
 };
 
 template <size_t N>
-Language MakeLanguage(unsigned codePage, const CostBand (&bands)[N], const wchar_t* pairs) {
-  Language language{codePage, std::vector<unsigned char>(0x10000), 0, {}};
+Language MakeLanguage(unsigned codePage, const CostBand (&bands)[N], const wchar_t* pairs, int unpaired) {
+  Language language{codePage, std::vector<unsigned char>(0x10000), 0, {}, unpaired};
   for (const CostBand& band : bands) {
     for (const wchar_t* c = band.characters; *c != 0; ++c) language.costs[*c] = static_cast<unsigned char>(band.cost);
     language.floor = std::max(language.floor, band.cost + 2);
@@ -87,10 +88,10 @@ struct Models {
 
 const Models& GetModels() {
   static const Models models = [] {
-    Models built{{MakeLanguage(932, kJapaneseCosts, kJapanesePairs),
-                  MakeLanguage(936, kSimplifiedCosts, kSimplifiedPairs),
-                  MakeLanguage(950, kTraditionalCosts, kTraditionalPairs),
-                  MakeLanguage(949, kKoreanCosts, kKoreanPairs)},
+    Models built{{MakeLanguage(932, kJapaneseCosts, kJapanesePairs, kJapaneseUnpaired),
+                  MakeLanguage(936, kSimplifiedCosts, kSimplifiedPairs, kSimplifiedUnpaired),
+                  MakeLanguage(950, kTraditionalCosts, kTraditionalPairs, kTraditionalUnpaired),
+                  MakeLanguage(949, kKoreanCosts, kKoreanPairs, kKoreanUnpaired)},
                  std::vector<unsigned char>(0x10000),
                  0};
     for (const Language& language : built.languages) {
@@ -133,6 +134,11 @@ bool IsUnlikely(wchar_t c) { return c < 0xA0 || (c >= 0xE000 && c <= 0xF8FF); }
 
 bool IsAsciiLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
 
+// Kana, the unified ideographs and the Hangul syllables.
+bool IsCjk(wchar_t c) {
+  return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7A3);
+}
+
 int CharacterCost(const Language& language, wchar_t c, bool common, bool besideLetter) {
   if (c < 0x80) return kAsciiCost;
   if (IsUnlikely(c)) return kUnlikelyCost;
@@ -161,6 +167,7 @@ long PageCost(const Language& language, const std::string& name, std::vector<wch
     const bool besideLetter = (i > 0 && IsAsciiLetter(wide[i - 1])) || (i + 1 < count && IsAsciiLetter(wide[i + 1]));
     total += CharacterCost(language, c, common, besideLetter);
     if (i > 0 && wide[i - 1] >= 0x80 && language.HasPair(wide[i - 1], c)) total -= kPairBonus;
+    else if (i > 0 && IsCjk(wide[i - 1]) && IsCjk(c)) total += language.unpaired;
   }
   return at == name.size() ? total : kUnreadable;
 }
@@ -169,11 +176,6 @@ long PageCost(const Language& language, const std::string& name, std::vector<wch
 bool IsLetter(wchar_t c) {
   return IsAsciiLetter(c) || (c >= 0xC0 && c <= 0x17F && c != 0xD7 && c != 0xF7) || (c >= 0x391 && c <= 0x3C9) ||
          (c >= 0x401 && c <= 0x451);
-}
-
-// Kana, the unified ideographs and the Hangul syllables.
-bool IsCjk(wchar_t c) {
-  return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7A3);
 }
 
 // The name's cost as UTF-8; kUnreadable when it is not UTF-8.
@@ -234,7 +236,9 @@ unsigned GuessCodePage(const std::vector<std::string>& names) {
   long second = kUnreadable;
   for (int k = 0; k < kCandidates; ++k) second = k != best ? std::min(second, totals[k]) : second;
   if (totals[best] == kUnreadable) return 0;
-  if (second != kUnreadable && second - totals[best] < kMargin) return 0;
+  // One two-byte character in all is too little to tell, say, 가 from 啊: it must win by more.
+  const long margin = otherBytes <= 2 ? kMargin + kMargin / 5 : kMargin;
+  if (second != kUnreadable && second - totals[best] < margin) return 0;
   if (totals[best] - asciiBytes * kAsciiCost > otherBytes * kMaxCostPerByte) return 0;
   for (const Costs& name : costs) {
     if (name[best] - *std::min_element(name.begin(), name.end()) > kMixedPages) return 0;

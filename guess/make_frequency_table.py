@@ -24,8 +24,10 @@ Run with python3 (stdlib only) on a Debian system; the build never runs it.
 import bz2
 import collections
 import glob
+import html
 import math
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -33,7 +35,8 @@ import tempfile
 import unicodedata
 import zlib
 
-PACKAGES = ["mecab-ipadic", "rime-essay", "hunspell-ko", "unicode-data", "skkdic", "libchewing3-data"]
+PACKAGES = ["mecab-ipadic", "rime-essay", "hunspell-ko", "libreoffice-help-ko", "libreoffice-l10n-ko", "unicode-data",
+            "skkdic", "libchewing3-data"]
 
 # A character's cost is -log2 of its share of the language's non-ASCII text, in half bits.
 MAX_CHARACTERS = 4000
@@ -45,9 +48,13 @@ BENCHMARK_WORDS = 1500
 IPADIC_COST_SCALE = 1000.0
 IPADIC_MIN_COST = 1500
 
-# File names are mostly nouns: the dictionary's other words (mostly inflected forms of
-# verbs) count a tenth.
-KOREAN_OTHER_WEIGHT = 0.1
+# File names are mostly nouns: of the spelling dictionary only its nouns count (its other words
+# are mostly inflected forms of verbs). LibreOffice's running text adds how often syllables are
+# written; it weighs 0.3 of the nouns, since its words are few and about software.
+KOREAN_TEXT_SHARE = 0.3
+KOREAN_PAIRS = 30000
+SINO_KOREAN_PAIRS = 20000
+CHINESE_PAIRS = 10000
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -174,24 +181,65 @@ def korean_readings(root, words):
     return read
 
 
-def hunspell_words(root):
-    """{word: weight} for the spelling dictionary's words, and the set of its nouns (flags 9,
-    10 and 25: counters and nouns that take particles)."""
-    words = {}
+def hunspell_nouns(root):
+    """The spelling dictionary's nouns (flags 9, 10 and 25: counters and nouns that take
+    particles)."""
     nouns = set()
     with open(os.path.join(root, "usr/share/hunspell/ko.dic"), encoding="utf-8") as lines:
         next(lines)
         for line in lines:
             stem, _, flags = line.strip().partition("/")
             word = unicodedata.normalize("NFC", stem)
-            if not word:
-                continue
-            if flags in ("9", "10", "25"):
+            if word and flags in ("9", "10", "25"):
                 nouns.add(word)
-                words[word] = 1
+    return nouns
+
+
+def catalogue_messages(path):
+    """The translated messages of a gettext catalogue (.mo)."""
+    with open(path, "rb") as catalogue:
+        data = catalogue.read()
+    order = "<" if struct.unpack_from("<I", data)[0] == 0x950412DE else ">"
+    count, _, translations = struct.unpack_from(order + "3I", data, 8)
+    messages = []
+    for index in range(count):
+        length, offset = struct.unpack_from(order + "2I", data, translations + 8 * index)
+        messages.append(data[offset:offset + length].decode("utf-8", "replace"))
+    return messages
+
+
+def libreoffice_text(root):
+    """LibreOffice's Korean running text: its help pages without their markup, and the messages
+    of its user interface."""
+    texts = []
+    for path in sorted(glob.glob(os.path.join(root, "usr/share/libreoffice/help/ko/**/*.html"), recursive=True)):
+        with open(path, encoding="utf-8", errors="replace") as page:
+            texts.append(html.unescape(re.sub(r"<[^>]*>", " ", page.read())))
+    for path in sorted(glob.glob(os.path.join(root, "usr/lib/libreoffice/program/resource/ko/LC_MESSAGES/*.mo"))):
+        texts.extend(catalogue_messages(path))
+    return "\n".join(texts)
+
+
+def hangul_runs(text, held_out):
+    """{run: count} of the runs of Hangul syllables in the text, each cut where a held-out word
+    stands, so that none of those words is counted."""
+    longest = max(map(len, held_out))
+    runs = collections.Counter()
+    for run in re.findall("[\uAC00-\uD7A3]+", unicodedata.normalize("NFC", text)):
+        start = 0
+        at = 0
+        while at < len(run):
+            found = next((size for size in range(min(longest, len(run) - at), 1, -1) if run[at:at + size] in held_out), 0)
+            if found:
+                if at > start:
+                    runs[run[start:at]] += 1
+                at += found
+                start = at
             else:
-                words.setdefault(word, KOREAN_OTHER_WEIGHT)
-    return words, nouns
+                at += 1
+        if start < len(run):
+            runs[run[start:]] += 1
+    return runs
 
 
 def skk_words(root):
@@ -256,16 +304,32 @@ def frequent_pairs(words, codec, count, keep=lambda pair: True):
     return [pair for pair, _ in counts.most_common(count)]
 
 
-def benchmark_words(words, codec):
-    """The most frequent words of two or more characters that the code page can write and that
-    have a non-ASCII character; words of equal weight in the order of their hash."""
+def benchmark_words(words, codec, count=BENCHMARK_WORDS):
+    """The `count` most frequent words of two or more characters that the code page can write
+    and that have a non-ASCII character; words of equal weight in the order of their hash."""
     chosen = []
     for word, _ in sorted(words.items(), key=lambda item: (-item[1], hash_of(item[0]), item[0])):
         if len(word) > 1 and " " not in word and max(map(ord, word)) >= 0x80 and encodable(word, codec):
             chosen.append(word)
-            if len(chosen) == BENCHMARK_WORDS:
+            if len(chosen) == count:
                 break
     return chosen
+
+
+def is_cjk(char):
+    return 0x3040 <= ord(char) <= 0x30FF or 0x4E00 <= ord(char) <= 0x9FFF or is_hangul(char)
+
+
+def unpaired_cost(words, pairs):
+    """What two CJK characters next to each other cost beyond their own costs when the table
+    lacks their pair: -log2 of the share of such pairs in words that the table was not counted
+    from (the next words after the benchmark's), in half bits; 0 for a language without pairs."""
+    if not pairs:
+        return 0
+    pairs = set(pairs)
+    adjacent = [a + b for word in words for a, b in zip(word, word[1:]) if is_cjk(a) and is_cjk(b)]
+    missing = sum(pair not in pairs for pair in adjacent)
+    return round(-2 * math.log2(missing / len(adjacent)))
 
 
 def wide_literal(text):
@@ -299,34 +363,44 @@ def main():
         essay = essay_words(root)
         forms = simplified_forms(root)
         simplified = simplify(essay, forms)
-        korean, nouns = hunspell_words(root)
+        nouns = hunspell_nouns(root)
         held_out = {word for word in nouns if hash_of(word) % 10 == 0}
-        korean = {word: weight for word, weight in korean.items() if word not in held_out}
+        korean = dict.fromkeys(nouns - held_out, 1)
         sino_korean = korean_readings(root, essay)
+        runs = hangul_runs(libreoffice_text(root), held_out)
+        scale = KOREAN_TEXT_SHARE * sum(korean.values()) / sum(len(run) * count for run, count in runs.items())
+        korean_text = collections.Counter(korean)
+        for run, count in runs.items():
+            korean_text[run] += count * scale
         chewing = chewing_words(root)
 
         tables = [
             ("Japanese", character_costs(ipadic_words(root), "cp932"), []),
-            ("Simplified", character_costs(simplified, "gbk"), frequent_pairs(simplified, "gbk", 5000)),
-            ("Traditional", character_costs(essay, "cp950"), frequent_pairs(essay, "cp950", 5000)),
-            ("Korean", character_costs(korean, "cp949"),
-             frequent_pairs(korean, "cp949", 10000) +
-             frequent_pairs(sino_korean, "cp949", 20000, lambda pair: all(map(is_hangul, pair)))),
+            ("Simplified", character_costs(simplified, "gbk"), frequent_pairs(simplified, "gbk", CHINESE_PAIRS)),
+            ("Traditional", character_costs(essay, "cp950"), frequent_pairs(essay, "cp950", CHINESE_PAIRS)),
+            ("Korean", character_costs(korean_text, "cp949"),
+             frequent_pairs(korean, "cp949", KOREAN_PAIRS) +
+             frequent_pairs(sino_korean, "cp949", SINO_KOREAN_PAIRS, lambda pair: all(map(is_hangul, pair)))),
         ]
-        words = [
-            ("Japanese", benchmark_words(skk_words(root), "cp932")),
-            ("Simplified", benchmark_words(simplify(chewing, forms), "gbk")),
-            ("Traditional", benchmark_words(chewing, "cp950")),
-            ("Korean", benchmark_words(dict.fromkeys(held_out, 1), "cp949")),
+        samples = [
+            ("Japanese", skk_words(root), "cp932"),
+            ("Simplified", simplify(chewing, forms), "gbk"),
+            ("Traditional", chewing, "cp950"),
+            ("Korean", dict.fromkeys(held_out, 1), "cp949"),
         ]
+        words = []
+        for (name, sample, codec), (_, _, pairs) in zip(samples, tables):
+            chosen = benchmark_words(sample, codec, 2 * BENCHMARK_WORDS)
+            words.append((name, chosen[:BENCHMARK_WORDS], unpaired_cost(chosen[BENCHMARK_WORDS:], pairs)))
     sources = ", ".join("%s %s" % (package, versions[package]) for package in PACKAGES)
 
     with open(os.path.join(HERE, "CharFrequency.inc"), "w", encoding="utf-8", newline="\n") as out:
         out.write("// Made by guess/make_frequency_table.py from %s;\n// do not edit.\n" % sources)
         out.write("// Per language, its most frequent characters grouped by cost (-log2 of the character's\n"
                   "// share of the language's non-ASCII text, in half bits), and its frequent pairs of\n"
-                  "// characters: per first character, that character and the characters that follow it.\n\n")
-        for name, bands, pairs in tables:
+                  "// characters: per first character, that character and the characters that follow it,\n"
+                  "// and what two characters whose pair is not there cost beyond their own costs.\n\n")
+        for (name, bands, pairs), (_, _, unpaired) in zip(tables, words):
             out.write("const CostBand k%sCosts[] = {\n" % name)
             for cost in sorted(bands):
                 chars = bands[cost]
@@ -334,14 +408,15 @@ def main():
                 out.write("    {%d, %s},\n" % (cost, "\n        ".join(pieces)))
             out.write("};\n\n")
             write_literal(out, "const wchar_t k%sPairs[]" % name, grouped_pairs(sorted(set(pairs))))
-            print("%s: %d characters, %d pairs" % (name, sum(map(len, bands.values())), len(set(pairs))),
-                  file=sys.stderr)
+            out.write("const int k%sUnpaired = %d;\n\n" % (name, unpaired))
+            print("%s: %d characters, %d pairs, %d for a pair not among them" %
+                  (name, sum(map(len, bands.values())), len(set(pairs)), unpaired), file=sys.stderr)
 
     with open(os.path.join(HERE, "..", "bench", "GuessWords.inc"), "w", encoding="utf-8", newline="\n") as out:
         out.write("// Made by guess/make_frequency_table.py from %s;\n// do not edit.\n" % sources)
         out.write("// Per language, words that guess/CharFrequency.inc was not counted from, one space\n"
                   "// between words.\n\n")
-        for name, chosen in words:
+        for name, chosen, _ in words:
             write_literal(out, "const wchar_t k%sWords[]" % name, " ".join(chosen))
 
 
