@@ -43,6 +43,7 @@ bool running = false;
 int closeAfterRun = 0;
 
 void Extract(HWND dialog) {
+  HidePreview(dialog);
   running = true;
   RunExtract(dialog);
   running = false;
