@@ -140,6 +140,7 @@ TEST(ReadZipNames, AFileThatIsNoZipIsFalse) {
 }
 
 TEST(ReadZipNames, ArchivesFromOtherTools) {
+  SKIP_WITHOUT_FIXTURES();
   const struct {
     const wchar_t* archive;
     unsigned expected;
