@@ -20,10 +20,10 @@ constexpr int kLineChars = 2048;
 constexpr int kColumnPadding = 12;
 
 // A held list is brought up to date at most this often, and never sooner than this many times
-// the last refresh took, so that refreshing costs the run at most 2%: under Wine, drawing the
+// the last refresh took, so that refreshing costs the run at most 1%: under Wine, drawing the
 // themed list once takes about 10 ms.
 constexpr ULONGLONG kRefreshIntervalMs = 100;
-constexpr ULONGLONG kRefreshCostFactor = 50;
+constexpr ULONGLONG kRefreshCostFactor = 100;
 
 // The texts of the lines, one after another with their terminators, in blocks that never
 // move, and where each line starts. A line costs its text and one offset.
@@ -214,7 +214,8 @@ void HoldLogPainting(HWND list, int hold) {
 }
 
 void RefreshLog() {
-  if (heldList == nullptr) return;
+  // A list that is not on the screen has nothing to show until it is released.
+  if (heldList == nullptr || !IsWindowVisible(heldList)) return;
   LogState* state = StateOf(heldList);
   if (state == nullptr || state->shown == state->lines.size() || GetTickCount64() < state->nextRefresh) return;
   Refresh(heldList, *state);
