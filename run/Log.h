@@ -31,8 +31,8 @@ INT_PTR AnswerLogList(const NMHDR* notification);
 void HoldLogPainting(HWND list, int hold);
 
 // Brings the held list up to date if it is on the screen, has new lines and its refresh is
-// due: at most every 100 ms, and further apart when drawing it takes long, so that it costs
-// the run at most 1%. Otherwise does nothing.
+// due: at most every 100 ms, and further apart, up to a second, when drawing it takes long,
+// so that it costs the run about 1%. Otherwise does nothing.
 void RefreshLog();
 
 // The number of lines, and the text of line `index` (empty past the end), as the list gives them.
