@@ -4,6 +4,7 @@
 #include <commctrl.h>
 #include <fcntl.h>
 #include <io.h>
+#include <lhasa/lhasa.h>
 #include <minizip/zip.h>
 #include <psapi.h>
 
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -26,7 +28,8 @@ namespace {
 // The block size of ExtractZip, so that the plain loop makes the same calls.
 constexpr int kBlockBytes = 4096;
 constexpr size_t kChunkBytes = 1 << 20;
-constexpr int kFilesPerFolder = 200;
+// The block of lhasa's plain loop, as UNLHA32.DLL decodes.
+constexpr size_t kLhaBlockBytes = 64 * 1024;
 // The member names are ASCII, which every code page of the dialog reads alike.
 constexpr UINT kCodePage = 932;
 constexpr int kCodePageRow = 0;
@@ -101,19 +104,26 @@ struct Member {
   uint32_t seed;
 };
 
-// One large file that makes up the total, then small files of 256 B to 8 KiB, 200 to a folder.
-std::vector<Member> Layout(uint64_t totalBytes, int smallFiles) {
-  std::vector<Member> members(1);
+// Small files of 256 B to 8 KiB, `perFolder` to a folder (all in one folder when 0), and, when
+// the total is not 0, one large file first that makes up the rest of it.
+std::vector<Member> Layout(uint64_t totalBytes, int smallFiles, int perFolder) {
+  std::vector<Member> members;
   uint64_t state = 0xB1E55ED;
   uint64_t smallBytes = 0;
   for (int i = 0; i < smallFiles; ++i) {
     char name[64];
-    snprintf(name, sizeof name, "small/%03d/%05d.txt", i / kFilesPerFolder, i);
+    if (perFolder > 0) {
+      snprintf(name, sizeof name, "small/%03d/%05d.txt", i / perFolder, i);
+    } else {
+      snprintf(name, sizeof name, "flat/%05d.txt", i);
+    }
     const uint64_t size = 256 + Random(state) % 8192;
     members.push_back({name, size, uint32_t(i + 1)});
     smallBytes += size;
   }
-  members[0] = {"large.txt", totalBytes > smallBytes ? totalBytes - smallBytes : 0, 0};
+  if (totalBytes > 0) {
+    members.insert(members.begin(), {"large.txt", totalBytes > smallBytes ? totalBytes - smallBytes : 0, 0});
+  }
   return members;
 }
 
@@ -144,12 +154,12 @@ bool AddToZip(zipFile zip, const Member& member, std::vector<char>& chunk) {
 }
 
 // minizip's writer takes a narrow path; the benchmark's folders are ASCII.
-int MakeZipArchive(const wchar_t* path, uint64_t totalBytes, int smallFiles) {
+int MakeZipArchive(const wchar_t* path, uint64_t totalBytes, int smallFiles, int perFolder) {
   zipFile zip = zipOpen64(Narrow(path, CP_ACP).c_str(), APPEND_STATUS_CREATE);
   if (zip == nullptr) return 1;
   std::vector<char> chunk(kChunkBytes);
   bool ok = true;
-  for (const Member& member : Layout(totalBytes, smallFiles)) ok = ok && AddToZip(zip, member, chunk);
+  for (const Member& member : Layout(totalBytes, smallFiles, perFolder)) ok = ok && AddToZip(zip, member, chunk);
   ok = zipClose(zip, nullptr) == ZIP_OK && ok;
   return ok ? 0 : 1;
 }
@@ -165,9 +175,9 @@ bool WriteToFile(const std::wstring& path, const Member& member, std::vector<cha
 }
 
 // The same members as files, for an archiver to pack.
-int MakeTree(const wchar_t* folder, uint64_t totalBytes, int smallFiles) {
+int MakeTree(const wchar_t* folder, uint64_t totalBytes, int smallFiles, int perFolder) {
   std::vector<char> chunk(kChunkBytes);
-  for (const Member& member : Layout(totalBytes, smallFiles)) {
+  for (const Member& member : Layout(totalBytes, smallFiles, perFolder)) {
     const std::wstring path = std::wstring(folder) + L"\\" + std::wstring(member.name.begin(), member.name.end());
     if (!WriteToFile(path, member, chunk)) return 1;
   }
@@ -209,9 +219,26 @@ void AddTree(const std::wstring& folder, TreeSize& size) {
   FindClose(search);
 }
 
-// What the run left in `destination`, with its time and the process's peak working set.
-// A negative `lines` means the run keeps no log.
-void Report(const wchar_t* mode, const wchar_t* destination, double seconds, int lines) {
+// What the log took in during a run: its lines, the bytes of their texts with their
+// terminators, and the time since the run's start when its last line was logged.
+struct LogSeen {
+  const Stopwatch* watch = nullptr;
+  int lines = 0;
+  uint64_t textBytes = 0;
+  double finishedAt = -1;
+};
+LogSeen seen;
+
+// Takes the place of the test host's observer, which would keep a copy of every line.
+void CountLine(const wchar_t* line) {
+  ++seen.lines;
+  seen.textBytes += (wcslen(line) + 1) * sizeof(wchar_t);
+  if (wcscmp(line, L"\uC885\uB8CC") == 0) seen.finishedAt = seen.watch->Seconds();
+}
+
+// What the run left in `destination`, with its time and the process's peak working set, and
+// with `seen` when the run kept a log.
+void Report(const wchar_t* mode, const wchar_t* destination, double seconds, const LogSeen* log) {
   std::wstring folder(destination);
   while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
   TreeSize size;
@@ -219,33 +246,62 @@ void Report(const wchar_t* mode, const wchar_t* destination, double seconds, int
   PROCESS_MEMORY_COUNTERS memory = {};
   memory.cb = sizeof memory;
   GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);
-  printf("mode=%s bytes=%llu files=%d seconds=%.3f mbps=%.1f peak_mib=%.1f", Narrow(mode, CP_UTF8).c_str(),
-         static_cast<unsigned long long>(size.bytes), size.files, seconds, double(size.bytes) / seconds / 1e6,
-         double(memory.PeakWorkingSetSize) / (1 << 20));
-  if (lines >= 0) printf(" lines=%d", lines);
+  printf("mode=%s bytes=%llu files=%d seconds=%.3f peak_kib=%llu", Narrow(mode, CP_UTF8).c_str(),
+         static_cast<unsigned long long>(size.bytes), size.files, seconds,
+         static_cast<unsigned long long>(memory.PeakWorkingSetSize >> 10));
+  if (log != nullptr) {
+    printf(" lines=%d text_bytes=%llu", log->lines, static_cast<unsigned long long>(log->textBytes));
+  }
   printf("\n");
 }
 
-// Extract on the main dialog, created hidden, as a click on the button would start it. The
-// dialog is the tests' host, which answers message boxes: a run that shows one has not
-// extracted the archive.
-int RunVelk(const wchar_t* mode, const wchar_t* archive, const wchar_t* destination) {
+void DispatchWaiting() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
+// Extract on the main dialog, timed from the click to the run's last line "종료". Hidden, the
+// dialog is created and never shown, and the click is sent. Shown, the dialog is on the screen
+// with its message loop running, as a user has it, and the click is a BM_CLICK through the
+// queue. The dialog is the tests' host, which answers message boxes: a run that shows one has
+// not extracted the archive.
+int RunVelk(const wchar_t* mode, const wchar_t* archive, const wchar_t* destination, bool shown) {
   std::vector<std::wstring> boxes;
   double seconds;
-  int lines;
   {
     DialogHost host;
+    SetLogLineObserver(CountLine);
     host.SetText(IDC_ARCHIVE_PATH, archive);
     host.SetText(IDC_DEST_PATH, destination);
     host.SelectCodePage(kCodePageRow);
+    if (shown) {
+      ShowWindow(host.dialog(), SW_SHOW);
+      UpdateWindow(host.dialog());
+      // The window is mapped and exposed on the X server meanwhile.
+      for (int i = 0; i < 10; ++i, Sleep(20)) DispatchWaiting();
+    }
     const Stopwatch watch;
-    host.Extract();
-    seconds = watch.Seconds();
+    seen.watch = &watch;
+    if (shown) {
+      PostMessageW(host.item(IDC_EXTRACT), BM_CLICK, 0, 0);
+      MSG message;
+      while (seen.finishedAt < 0 && GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (!IsDialogMessageW(host.dialog(), &message)) {
+          TranslateMessage(&message);
+          DispatchMessageW(&message);
+        }
+      }
+    } else {
+      host.Extract();
+    }
+    seconds = seen.finishedAt >= 0 ? seen.finishedAt : watch.Seconds();
     boxes = host.TakeBoxes();
-    lines = int(host.Lines().size());
   }
   for (const std::wstring& box : boxes) printf("message box: %s\n", Narrow(box, CP_UTF8).c_str());
-  Report(mode, destination, seconds, lines);
+  Report(mode, destination, seconds, &seen);
   return boxes.empty() ? 0 : 1;
 }
 
@@ -267,9 +323,18 @@ bool CopyCurrent(unzFile zip, const wchar_t* path) {
   return unzCloseCurrentFile(zip) == UNZ_OK && read == 0;
 }
 
+// Makes the folder of `path` (the text up to its last separator) unless it is `folder`, the
+// one made last, as a plain extraction loop would.
+void MakeFolderOf(const std::wstring& path, std::wstring& folder) {
+  const std::wstring parent = path.substr(0, path.find_last_of(L"\\/") + 1);
+  if (parent == folder) return;
+  CreateDirectoryChain(parent.c_str());
+  folder = parent;
+}
+
 // The least that extracting this archive takes: inflate and write, with no pump, no log and
-// no name checks; a member's folders are made only when its folder differs from the last one.
-bool ExtractPlain(const wchar_t* archive, const wchar_t* destination) {
+// no name checks.
+bool ExtractPlainZip(const wchar_t* archive, const wchar_t* destination) {
   ScopedZip zip(OpenZip(archive));
   if (!zip) return false;
   std::wstring folder;
@@ -283,22 +348,102 @@ bool ExtractPlain(const wchar_t* archive, const wchar_t* destination) {
       return false;
     }
     const std::wstring path = JoinPath(destination, name);
-    const std::wstring parent = path.substr(0, path.find_last_of(L"\\/") + 1);
-    if (parent != folder) {
-      CreateDirectoryChain(parent.c_str());
-      folder = parent;
-    }
-    if (path.back() != L'/' && !CopyCurrent(zip.get(), path.c_str())) return false;
+    MakeFolderOf(path, folder);
+    if (!IsSeparator(path.back()) && !CopyCurrent(zip.get(), path.c_str())) return false;
   }
   return result == UNZ_END_OF_LIST_OF_FILE;
 }
 
-int RunPlain(const wchar_t* mode, const wchar_t* archive, const wchar_t* destination) {
+struct LhaReaderFreer {
+  void operator()(LHAReader* reader) const { lha_reader_free(reader); }
+};
+struct LhaStreamFreer {
+  void operator()(LHAInputStream* stream) const { lha_input_stream_free(stream); }
+};
+struct HandleCloser {
+  void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
+
+// The archive as lhasa's input, read a block at a time: its decoders ask for one to four bytes
+// at a time, which through a C stream's locking would cost more than the decoding itself, as
+// UNLHA32.DLL's reader avoids too.
+class BlockInput {
+ public:
+  explicit BlockInput(HANDLE file) : file_(file), block_(kLhaBlockBytes) {}
+
+  static int Read(void* self, void* buffer, size_t length) {
+    return static_cast<BlockInput*>(self)->Take(static_cast<char*>(buffer), length);
+  }
+  static constexpr LHAInputStreamType kType = {Read, nullptr, nullptr};
+
+ private:
+  int Take(char* out, size_t length) {
+    size_t done = 0;
+    while (done < length) {
+      if (position_ == filled_) {
+        DWORD read = 0;
+        if (!ReadFile(file_, block_.data(), DWORD(block_.size()), &read, nullptr)) return -1;
+        if (read == 0) break;
+        filled_ = read;
+        position_ = 0;
+      }
+      const size_t count = std::min(length - done, filled_ - position_);
+      memcpy(out + done, block_.data() + position_, count);
+      position_ += count;
+      done += count;
+    }
+    return int(done);
+  }
+
+  HANDLE file_;
+  std::vector<char> block_;
+  size_t position_ = 0;
+  size_t filled_ = 0;
+};
+
+bool CopyLhaMember(LHAReader* reader, const wchar_t* path, std::vector<char>& block) {
+  ScopedFile file(_wfopen(path, L"wb"));
+  if (!file) return false;
+  for (;;) {
+    const size_t read = lha_reader_read(reader, block.data(), block.size());
+    if (read == 0) break;
+    if (fwrite(block.data(), 1, read, file.get()) != read) return false;
+  }
+  return fclose(file.release()) == 0;
+}
+
+// The same for LZH with lhasa's reader and decoders, as UNLHA32.DLL uses them.
+bool ExtractPlainLzh(const wchar_t* archive, const wchar_t* destination) {
+  HANDLE opened = CreateFileW(archive, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) return false;
+  Scoped<HANDLE, HandleCloser> file(opened);
+  BlockInput input(file.get());
+  Scoped<LHAInputStream*, LhaStreamFreer> stream(lha_input_stream_new(&BlockInput::kType, &input));
+  if (!stream) return false;
+  Scoped<LHAReader*, LhaReaderFreer> reader(lha_reader_new(stream.get()));
+  if (!reader) return false;
+  lha_reader_set_dir_policy(reader.get(), LHA_READER_DIR_PLAIN);
+  std::vector<char> block(kLhaBlockBytes);
+  std::wstring folder;
+  while (LHAFileHeader* header = lha_reader_next_file(reader.get())) {
+    const std::string stored = std::string(header->path ? header->path : "") + (header->filename ? header->filename : "");
+    wchar_t name[kPathChars];
+    if (MultiByteToWideChar(kCodePage, 0, stored.c_str(), -1, name, kPathChars) == 0) return false;
+    const std::wstring path = JoinPath(destination, name);
+    MakeFolderOf(path, folder);
+    const bool isFolder = strcmp(header->compress_method, LHA_COMPRESS_TYPE_DIR) == 0;
+    if (!isFolder && !CopyLhaMember(reader.get(), path.c_str(), block)) return false;
+  }
+  return true;
+}
+
+int RunPlain(const wchar_t* mode, const wchar_t* archive, const wchar_t* destination,
+             bool (*extract)(const wchar_t*, const wchar_t*)) {
   const Stopwatch watch;
-  const bool ok = ExtractPlain(archive, destination);
+  const bool ok = extract(archive, destination);
   const double seconds = watch.Seconds();
   if (!ok) printf("the plain loop failed\n");
-  Report(mode, destination, seconds, -1);
+  Report(mode, destination, seconds, nullptr);
   return ok ? 0 : 1;
 }
 
@@ -309,12 +454,15 @@ uint64_t Mebibytes(const wchar_t* text) { return uint64_t(_wtoi64(text)) << 20; 
 int wmain(int argc, wchar_t** argv) {
   _setmode(_fileno(stdout), _O_BINARY);
   const std::wstring mode = argc > 1 ? argv[1] : L"";
-  if (argc == 5 && mode == L"make-zip") return MakeZipArchive(argv[2], Mebibytes(argv[3]), _wtoi(argv[4]));
-  if (argc == 5 && mode == L"make-tree") return MakeTree(argv[2], Mebibytes(argv[3]), _wtoi(argv[4]));
-  if (argc == 4 && (mode == L"zip-velk" || mode == L"lzh-velk")) return RunVelk(argv[1], argv[2], argv[3]);
-  if (argc == 4 && mode == L"zip-plain") return RunPlain(argv[1], argv[2], argv[3]);
-  fputs("usage: velk_bench make-zip ARCHIVE MIB SMALL-FILES | make-tree FOLDER MIB SMALL-FILES\n"
-        "       velk_bench zip-velk|zip-plain|lzh-velk ARCHIVE DEST\n",
+  if (argc == 6 && mode == L"make-zip") return MakeZipArchive(argv[2], Mebibytes(argv[3]), _wtoi(argv[4]), _wtoi(argv[5]));
+  if (argc == 6 && mode == L"make-tree") return MakeTree(argv[2], Mebibytes(argv[3]), _wtoi(argv[4]), _wtoi(argv[5]));
+  if (argc == 4 && (mode == L"zip-hidden" || mode == L"lzh-hidden")) return RunVelk(argv[1], argv[2], argv[3], false);
+  if (argc == 4 && (mode == L"zip-shown" || mode == L"lzh-shown")) return RunVelk(argv[1], argv[2], argv[3], true);
+  if (argc == 4 && mode == L"zip-plain") return RunPlain(argv[1], argv[2], argv[3], ExtractPlainZip);
+  if (argc == 4 && mode == L"lzh-plain") return RunPlain(argv[1], argv[2], argv[3], ExtractPlainLzh);
+  fputs("usage: velk_bench make-zip ARCHIVE MIB SMALL-FILES PER-FOLDER | make-tree FOLDER MIB SMALL-FILES PER-FOLDER\n"
+        "       velk_bench zip-shown|zip-hidden|zip-plain|lzh-shown|lzh-hidden|lzh-plain ARCHIVE DEST\n"
+        "  PER-FOLDER 0 puts every small file in one folder.\n",
         stderr);
   return 2;
 }

@@ -19,11 +19,12 @@ constexpr int kLineChars = 2048;
 // What LVSCW_AUTOSIZE adds to a text's width.
 constexpr int kColumnPadding = 12;
 
-// A held list is brought up to date at most this often, and never sooner than this many times
-// the last refresh took, so that refreshing costs the run at most 2%: under Wine, drawing the
-// themed list once takes about 10 ms.
+// A held list is brought up to date at most this often, and not sooner than this many times
+// the last refresh took, so that refreshing costs the run about 1%: under Wine, drawing the
+// themed list once takes about 10 ms. A slow refresh delays the next one by a second at most.
 constexpr ULONGLONG kRefreshIntervalMs = 100;
-constexpr ULONGLONG kRefreshCostFactor = 50;
+constexpr ULONGLONG kRefreshCostFactor = 100;
+constexpr ULONGLONG kLongestRefreshIntervalMs = 1000;
 
 // The texts of the lines, one after another with their terminators, in blocks that never
 // move, and where each line starts. A line costs its text and one offset.
@@ -132,7 +133,8 @@ void Refresh(HWND list, LogState& state) {
   QueryPerformanceCounter(&end);
   QueryPerformanceFrequency(&frequency);
   const ULONGLONG costMs = ULONGLONG((end.QuadPart - start.QuadPart) * 1000 / frequency.QuadPart);
-  state.nextRefresh = GetTickCount64() + std::max(kRefreshIntervalMs, kRefreshCostFactor * costMs);
+  state.nextRefresh =
+      GetTickCount64() + std::clamp(kRefreshCostFactor * costMs, kRefreshIntervalMs, kLongestRefreshIntervalMs);
 }
 
 int MeasureLine(const LogState& state, const wchar_t* line, size_t length) {
@@ -214,7 +216,8 @@ void HoldLogPainting(HWND list, int hold) {
 }
 
 void RefreshLog() {
-  if (heldList == nullptr) return;
+  // A list that is not on the screen has nothing to show until it is released.
+  if (heldList == nullptr || !IsWindowVisible(heldList)) return;
   LogState* state = StateOf(heldList);
   if (state == nullptr || state->shown == state->lines.size() || GetTickCount64() < state->nextRefresh) return;
   Refresh(heldList, *state);

@@ -30,9 +30,9 @@ INT_PTR AnswerLogList(const NMHDR* notification);
 // once more when it is released.
 void HoldLogPainting(HWND list, int hold);
 
-// Brings the held list up to date if it has new lines and its refresh is due: at most every
-// 100 ms, and further apart when drawing it takes long, so that it costs the run at most 2%.
-// Otherwise does nothing.
+// Brings the held list up to date if it is on the screen, has new lines and its refresh is
+// due: at most every 100 ms, and further apart, up to a second, when drawing it takes long,
+// so that it costs the run about 1%. Otherwise does nothing.
 void RefreshLog();
 
 // The number of lines, and the text of line `index` (empty past the end), as the list gives them.
