@@ -102,6 +102,20 @@ TEST(CodePageChoice, ADroppedArchiveSelectsTheRowItsNamesPointTo) {
   EXPECT_TRUE(host.TakeEvents().empty());
 }
 
+TEST(CodePageChoice, LzhNamesAreReadFromTheirHeaders) {
+  const struct {
+    const wchar_t* archive;
+    int row;
+  } cases[] = {{L"cp932.lzh", k932}, {L"cp936.lzh", k936}, {L"cp950.lzh", k950}, {L"cp949.lzh", k949},
+               {L"cp950_level0_lh0.lzh", k950}};
+  for (const auto& c : cases) {
+    DialogHost host;
+    SendMessageW(host.item(IDC_CODE_PAGE), CB_SETCURSEL, kUtf8, 0);
+    Drop(host, TestData(std::wstring(L"lzh/") + c.archive));
+    EXPECT_EQ(c.row, SelectedRow(host)) << Utf8(c.archive);
+  }
+}
+
 TEST(CodePageChoice, TheUsersPickStandsUntilAnotherArchiveIsSet) {
   TempFolder temp;
   const std::wstring zh = MakeNamedZip(temp, L"zh.zip", {L"新建文件夹/说明.txt", L"照片/北京旅游.jpg"}, 936);
