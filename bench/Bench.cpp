@@ -21,6 +21,7 @@
 #include "extract/zip/ZipFile.h"
 #include "run/Log.h"
 #include "run/Paths.h"
+#include "run/RunControl.h"
 #include "tests/support/DialogHost.h"
 
 namespace {
@@ -305,6 +306,28 @@ int RunVelk(const wchar_t* mode, const wchar_t* archive, const wchar_t* destinat
   return boxes.empty() ? 0 : 1;
 }
 
+// A log of `count` lines like a ZIP run's, appended to the hidden dialog's log as a run
+// appends them, for what a line costs in memory.
+int FillLog(int count) {
+  {
+    DialogHost host;
+    SetLogLineObserver(CountLine);
+    const Stopwatch watch;
+    seen.watch = &watch;
+    HWND list = host.item(IDC_LOG_LIST);
+    SetBusy(host.dialog(), 1);
+    for (int i = 0; i < count; ++i) LogLine(list, L"small/%03d/%05d.txt,%ubytes", i / 200, i, 256u + unsigned(i) % 8192);
+    SetBusy(host.dialog(), 0);
+  }
+  PROCESS_MEMORY_COUNTERS memory = {};
+  memory.cb = sizeof memory;
+  GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);
+  printf("mode=log-lines peak_kib=%llu lines=%d text_bytes=%llu\n",
+         static_cast<unsigned long long>(memory.PeakWorkingSetSize >> 10), seen.lines,
+         static_cast<unsigned long long>(seen.textBytes));
+  return 0;
+}
+
 std::wstring JoinPath(const wchar_t* destination, const wchar_t* name) {
   std::wstring path(destination);
   if (path.empty() || path.back() != L'\\') path += L'\\';
@@ -458,10 +481,12 @@ int wmain(int argc, wchar_t** argv) {
   if (argc == 6 && mode == L"make-tree") return MakeTree(argv[2], Mebibytes(argv[3]), _wtoi(argv[4]), _wtoi(argv[5]));
   if (argc == 4 && (mode == L"zip-hidden" || mode == L"lzh-hidden")) return RunVelk(argv[1], argv[2], argv[3], false);
   if (argc == 4 && (mode == L"zip-shown" || mode == L"lzh-shown")) return RunVelk(argv[1], argv[2], argv[3], true);
+  if (argc == 3 && mode == L"log-lines") return FillLog(_wtoi(argv[2]));
   if (argc == 4 && mode == L"zip-plain") return RunPlain(argv[1], argv[2], argv[3], ExtractPlainZip);
   if (argc == 4 && mode == L"lzh-plain") return RunPlain(argv[1], argv[2], argv[3], ExtractPlainLzh);
   fputs("usage: velk_bench make-zip ARCHIVE MIB SMALL-FILES PER-FOLDER | make-tree FOLDER MIB SMALL-FILES PER-FOLDER\n"
         "       velk_bench zip-shown|zip-hidden|zip-plain|lzh-shown|lzh-hidden|lzh-plain ARCHIVE DEST\n"
+        "       velk_bench log-lines COUNT\n"
         "  PER-FOLDER 0 puts every small file in one folder.\n",
         stderr);
   return 2;
