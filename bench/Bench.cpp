@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/resource.h"
+#include "bench/Random.h"
 #include "common/Text.h"
 #include "extract/zip/ZipFile.h"
 #include "run/Log.h"
@@ -34,13 +35,6 @@ constexpr size_t kLhaBlockBytes = 64 * 1024;
 // The member names are ASCII, which every code page of the dialog reads alike.
 constexpr UINT kCodePage = 932;
 constexpr int kCodePageRow = 0;
-
-uint64_t Random(uint64_t& state) {
-  state ^= state << 13;
-  state ^= state >> 7;
-  state ^= state << 17;
-  return state;
-}
 
 std::string Narrow(const std::wstring& text, UINT codePage) {
   const int length = WideCharToMultiByte(codePage, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);

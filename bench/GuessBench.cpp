@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/Random.h"
 #include "guess/CodePageGuess.h"
 
 namespace {
@@ -40,13 +41,6 @@ constexpr int kTimedRounds = 20;
 constexpr double kGoalOneName = 99.5;
 constexpr double kGoalThreeNames = 100.0;
 constexpr double kGoalMilliseconds = 5.0;
-
-uint64_t Random(uint64_t& state) {
-  state ^= state << 13;
-  state ^= state >> 7;
-  state ^= state << 17;
-  return state;
-}
 
 std::vector<std::wstring> Split(const wchar_t* text) {
   std::vector<std::wstring> words;
