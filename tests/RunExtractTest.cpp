@@ -199,6 +199,20 @@ TEST(LogLine, ABusyListHoldsItsPaintingUntilTheRunEnds) {
   EXPECT_GE(ListView_GetTopIndex(list) + ListView_GetCountPerPage(list), ListView_GetItemCount(list));
 }
 
+// Lines that arrive while the list is held widen its column when it is released.
+TEST(LogLine, AHeldListFitsItsColumnWhenReleased) {
+  DialogHost host;
+  ShowWindow(host.dialog(), SW_SHOW);
+  HWND list = host.item(IDC_LOG_LIST);
+  const std::wstring wide(120, L'w');
+  SetBusy(host.dialog(), 1);
+  LogLine(list, L"%s", L"short");
+  LogLine(list, L"%s", wide.c_str());
+  SetBusy(host.dialog(), 0);
+  EXPECT_GT(ListView_GetColumnWidth(list, 0), ListView_GetStringWidth(list, wide.c_str()));
+  EXPECT_EQ((std::vector<std::wstring>{L"short", wide}), host.Lines());
+}
+
 TEST(LogLine, KeepsArchiveTextAsItIsAndCutsLongLines) {
   DialogHost host;
   HWND list = host.item(IDC_LOG_LIST);
