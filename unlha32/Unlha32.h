@@ -167,4 +167,31 @@ inline bool UnlhaResolve(HMODULE module, const char* name, Entry& slot) {
   slot = reinterpret_cast<Entry>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
   return slot != nullptr;
 }
+
+// The nine entry points of a loaded UNLHA32.DLL, each typed as declared above.
+struct UnlhaEntryPoints {
+  decltype(&UnlhaOpenArchiveW) open = nullptr;
+  decltype(&UnlhaCloseArchive) close = nullptr;
+  decltype(&UnlhaFindFirstW) findFirst = nullptr;
+  decltype(&UnlhaFindNextW) findNext = nullptr;
+  decltype(&UnlhaFindFirstA) findFirstA = nullptr;
+  decltype(&UnlhaFindNextA) findNextA = nullptr;
+  decltype(&UnlhaExtractMemW) extractMem = nullptr;
+  decltype(&UnlhaSetCP) setCodePage = nullptr;
+  decltype(&UnlhaW) command = nullptr;
+
+  // Looks every entry point up in `module`; true when it has them all. The ones it lacks stay
+  // null.
+  bool Resolve(HMODULE module) {
+    bool all = UNLHA_RESOLVE(module, UnlhaOpenArchiveW, open);
+    all = UNLHA_RESOLVE(module, UnlhaCloseArchive, close) && all;
+    all = UNLHA_RESOLVE(module, UnlhaFindFirstW, findFirst) && all;
+    all = UNLHA_RESOLVE(module, UnlhaFindNextW, findNext) && all;
+    all = UNLHA_RESOLVE(module, UnlhaFindFirstA, findFirstA) && all;
+    all = UNLHA_RESOLVE(module, UnlhaFindNextA, findNextA) && all;
+    all = UNLHA_RESOLVE(module, UnlhaExtractMemW, extractMem) && all;
+    all = UNLHA_RESOLVE(module, UnlhaSetCP, setCodePage) && all;
+    return UNLHA_RESOLVE(module, UnlhaW, command) && all;
+  }
+};
 #endif

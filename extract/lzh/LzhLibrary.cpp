@@ -21,15 +21,7 @@ int LzhLibrary::Load() {
   // searched.
   module_ = LoadLibraryExW(L"UNLHA32.DLL", nullptr, LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
   if (module_ == nullptr) return 0;
-  const bool resolved = UNLHA_RESOLVE(module_, UnlhaOpenArchiveW, openArchiveW_) &&
-                        UNLHA_RESOLVE(module_, UnlhaCloseArchive, closeArchive_) &&
-                        UNLHA_RESOLVE(module_, UnlhaFindFirstW, findFirstW_) &&
-                        UNLHA_RESOLVE(module_, UnlhaFindNextW, findNextW_) &&
-                        UNLHA_RESOLVE(module_, UnlhaFindFirstA, findFirstA_) &&
-                        UNLHA_RESOLVE(module_, UnlhaFindNextA, findNextA_) &&
-                        UNLHA_RESOLVE(module_, UnlhaExtractMemW, extractMemW_) &&
-                        UNLHA_RESOLVE(module_, UnlhaSetCP, setCodePage_) && UNLHA_RESOLVE(module_, UnlhaW, command_);
-  if (!resolved) {
+  if (!entry_.Resolve(module_)) {
     Unload();
     return 0;
   }
@@ -48,23 +40,23 @@ int LzhLibrary::OpenAndList(HWND window, const wchar_t* archive, unsigned codePa
   if (module_ == nullptr) return 0;
   ClearEntries();
   listingDamaged_ = false;
-  setCodePage_(codePage);
-  UnlhaHandle handle = openArchiveW_(window, archive, kOpenMode);
+  entry_.setCodePage(codePage);
+  UnlhaHandle handle = entry_.open(window, archive, kOpenMode);
   if (handle == nullptr) return 0;
   lstrcpynW(archivePath_, archive, int(kPathChars));
   LzhEntryInfo record = {};
-  int found = findFirstW_(handle, L"*.*", &record);
-  for (; found == UNLHA_OK; found = findNextW_(handle, &record)) {
+  int found = entry_.findFirst(handle, L"*.*", &record);
+  for (; found == UNLHA_OK; found = entry_.findNext(handle, &record)) {
     for (size_t i = 0; i < std::size(record.name) && record.name[i] != 0; ++i) {
       if (record.name[i] == L'/') record.name[i] = L'\\';
     }
     entries_.push_back(record);
   }
   listingDamaged_ = found == UNLHA_ERROR_DAMAGED_HEADER;
-  closeArchive_(handle);
+  entry_.close(handle);
   return 1;
 }
 
 int LzhLibrary::Command(HWND window, const wchar_t* command, wchar_t* output, DWORD outputChars) {
-  return command_(window, command, output, outputChars);
+  return entry_.command(window, command, output, outputChars);
 }

@@ -35,15 +35,7 @@ class LzhLibrary {
   int Command(HWND window, const wchar_t* command, wchar_t* output, DWORD outputChars);
 
  private:
-  decltype(&UnlhaOpenArchiveW) openArchiveW_ = nullptr;
-  decltype(&UnlhaCloseArchive) closeArchive_ = nullptr;
-  decltype(&UnlhaFindFirstW) findFirstW_ = nullptr;
-  decltype(&UnlhaFindNextW) findNextW_ = nullptr;
-  decltype(&UnlhaFindFirstA) findFirstA_ = nullptr;
-  decltype(&UnlhaFindNextA) findNextA_ = nullptr;
-  decltype(&UnlhaExtractMemW) extractMemW_ = nullptr;
-  decltype(&UnlhaSetCP) setCodePage_ = nullptr;
-  decltype(&UnlhaW) command_ = nullptr;
+  UnlhaEntryPoints entry_;
   HMODULE module_ = nullptr;
   wchar_t archivePath_[kPathChars] = L"";
   std::vector<LzhEntryInfo> entries_;

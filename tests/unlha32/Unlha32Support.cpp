@@ -13,16 +13,7 @@ std::wstring ProgramFolder() {
 }
 
 Library::Library(const std::wstring& path) : module(LoadLibraryW(path.c_str())) {
-  if (module == nullptr) return;
-  UNLHA_RESOLVE(module, UnlhaOpenArchiveW, open);
-  UNLHA_RESOLVE(module, UnlhaCloseArchive, close);
-  UNLHA_RESOLVE(module, UnlhaFindFirstW, findFirst);
-  UNLHA_RESOLVE(module, UnlhaFindNextW, findNext);
-  UNLHA_RESOLVE(module, UnlhaFindFirstA, findFirstA);
-  UNLHA_RESOLVE(module, UnlhaFindNextA, findNextA);
-  UNLHA_RESOLVE(module, UnlhaExtractMemW, extractMem);
-  UNLHA_RESOLVE(module, UnlhaSetCP, setCodePage);
-  UNLHA_RESOLVE(module, UnlhaW, command);
+  if (module != nullptr) Resolve(module);
 }
 
 Library::~Library() {

@@ -14,22 +14,13 @@
 std::wstring ProgramFolder();
 
 // The library's entry points, resolved by name from a DLL file; null for a name it lacks.
-struct Library {
+struct Library : UnlhaEntryPoints {
   explicit Library(const std::wstring& path);
   ~Library();
   Library(const Library&) = delete;
   Library& operator=(const Library&) = delete;
 
   HMODULE module;
-  decltype(&UnlhaOpenArchiveW) open = nullptr;
-  decltype(&UnlhaCloseArchive) close = nullptr;
-  decltype(&UnlhaFindFirstW) findFirst = nullptr;
-  decltype(&UnlhaFindNextW) findNext = nullptr;
-  decltype(&UnlhaFindFirstA) findFirstA = nullptr;
-  decltype(&UnlhaFindNextA) findNextA = nullptr;
-  decltype(&UnlhaExtractMemW) extractMem = nullptr;
-  decltype(&UnlhaSetCP) setCodePage = nullptr;
-  decltype(&UnlhaW) command = nullptr;
 };
 
 // The DLL beside this program, loaded once for the whole program.
