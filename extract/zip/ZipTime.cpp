@@ -47,6 +47,17 @@ bool UnixTime(const unsigned char* data, size_t size, FILETIME& time) {
   return true;
 }
 
+// The system's time zone, read once: under Wine each reading asks the registry, which would
+// cost more than writing a small member.
+const TIME_ZONE_INFORMATION& LocalZone() {
+  static const TIME_ZONE_INFORMATION zone = [] {
+    TIME_ZONE_INFORMATION read = {};
+    GetTimeZoneInformation(&read);
+    return read;
+  }();
+  return zone;
+}
+
 // DOS times are the local time of the system that wrote them; the time zone's rule for that
 // date (summer time or not) turns them into UTC.
 bool DosTime(unsigned long dosDate, FILETIME& time) {
@@ -55,7 +66,8 @@ bool DosTime(unsigned long dosDate, FILETIME& time) {
   SYSTEMTIME utcParts;
   return DosDateTimeToFileTime(WORD(dosDate >> 16), WORD(dosDate), &local) &&
          FileTimeToSystemTime(&local, &localParts) &&
-         TzSpecificLocalTimeToSystemTime(nullptr, &localParts, &utcParts) && SystemTimeToFileTime(&utcParts, &time);
+         TzSpecificLocalTimeToSystemTime(&LocalZone(), &localParts, &utcParts) &&
+         SystemTimeToFileTime(&utcParts, &time);
 }
 
 }  // namespace
