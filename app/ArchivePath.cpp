@@ -28,6 +28,10 @@ void DeriveDestination(HWND dialog, const wchar_t* archive) {
 
 }  // namespace
 
+std::wstring ArchiveFieldPath(HWND dialog) {
+  return WithoutSurroundingQuotes(FieldText(dialog, IDC_ARCHIVE_PATH).c_str());
+}
+
 void InitArchivePath() {
   settingArchive = false;
   derivedDestination.clear();
@@ -45,5 +49,5 @@ void OnArchiveEdited(HWND dialog) {
   const std::wstring destination = FieldText(dialog, IDC_DEST_PATH);
   // A destination the user chose stays.
   if (!destination.empty() && destination != derivedDestination) return;
-  DeriveDestination(dialog, WithoutSurroundingQuotes(FieldText(dialog, IDC_ARCHIVE_PATH).c_str()).c_str());
+  DeriveDestination(dialog, ArchiveFieldPath(dialog).c_str());
 }

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "app/ArchivePath.h"
 #include "app/Preview.h"
 #include "app/resource.h"
-#include "common/Text.h"
 #include "guess/ArchiveNames.h"
 #include "guess/CodePageGuess.h"
 #include "run/Paths.h"
@@ -77,9 +77,7 @@ void OnArchiveChosen(HWND dialog, const wchar_t* path) {
 }
 
 void OnArchiveFieldLeft(HWND dialog) {
-  wchar_t field[kPathChars] = L"";
-  GetDlgItemTextW(dialog, IDC_ARCHIVE_PATH, field, kPathChars);
-  const std::wstring path = WithoutSurroundingQuotes(field);
+  const std::wstring path = ArchiveFieldPath(dialog);
   if (path != chosen.path && IsExistingFile(path.c_str())) OnArchiveChosen(dialog, path.c_str());
 }
 
