@@ -19,11 +19,9 @@ bool StampOf(const std::wstring& path, uint64_t& size, FILETIME& lastWrite) {
 bool ArchiveFile::Open(const std::wstring& path) {
   // By path, not by handle: under Wine the handle's queries cost more than the open itself.
   if (!StampOf(path, size_, lastWrite_)) return false;
-  HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  handle_.reset(handle);
-  return true;
+  handle_.reset(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  return bool(handle_);
 }
 
 namespace {

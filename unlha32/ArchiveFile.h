@@ -11,12 +11,6 @@
 
 namespace unlha32 {
 
-struct HandleCloser {
-  void operator()(HANDLE handle) const { CloseHandle(handle); }
-};
-// Holds a file handle; an open that fails stores null, not INVALID_HANDLE_VALUE.
-using ScopedHandle = Scoped<HANDLE, HandleCloser>;
-
 // The size and last write time of the file at `path`; false when it is missing or a folder.
 // Cheap: it opens nothing.
 bool StampOf(const std::wstring& path, uint64_t& size, FILETIME& lastWrite);
@@ -46,7 +40,7 @@ class ArchiveFile {
  private:
   size_t ReadDirect(uint64_t offset, void* buffer, size_t length);
 
-  ScopedHandle handle_;
+  ScopedFileHandle handle_;
   uint64_t size_ = 0;
   FILETIME lastWrite_ = {};
   bool failed_ = false;

@@ -245,14 +245,13 @@ class OutputFile {
 
  private:
   bool Open(const std::wstring& path) {
-    HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return false;
-    handle_.reset(handle);
+    handle_.reset(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle_) return false;
     path_ = path;
     return true;
   }
 
-  ScopedHandle handle_;
+  ScopedFileHandle handle_;
   std::wstring target_;
   std::wstring path_;  // the file being written; empty once it is the member's or gone
 };

@@ -27,11 +27,6 @@
 
 namespace {
 
-struct HandleCloser {
-  void operator()(HANDLE handle) const { CloseHandle(handle); }
-};
-using ScopedHandle = Scoped<HANDLE, HandleCloser>;
-
 constexpr DWORD kDialogWaitMs = 60000;
 constexpr DWORD kRunWaitMs = 180000;
 constexpr DWORD kCloseWaitMs = 10000;
