@@ -4,11 +4,12 @@
 #include <vector>
 
 #include "app/ArchivePath.h"
+#include "app/DialogState.h"
 #include "app/Preview.h"
 #include "app/resource.h"
+#include "common/Paths.h"
 #include "guess/ArchiveNames.h"
 #include "guess/CodePageGuess.h"
-#include "run/Paths.h"
 
 namespace {
 
@@ -26,15 +27,6 @@ const CodePageRow CodePageTable[] = {
     {L"유니코드(UTF-8)", CP_UTF8},
 };
 
-// The archive chosen last, its stored names, and whether the user picked a row for it.
-struct Chosen {
-  std::wstring path;
-  std::vector<std::string> names;
-  bool picked = false;
-};
-
-Chosen chosen;
-
 HWND Combo(HWND dialog) { return GetDlgItem(dialog, IDC_CODE_PAGE); }
 
 int SelectedRow(HWND dialog) { return int(SendMessageW(Combo(dialog), CB_GETCURSEL, 0, 0)); }
@@ -42,7 +34,7 @@ int SelectedRow(HWND dialog) { return int(SendMessageW(Combo(dialog), CB_GETCURS
 void PreviewSelectedRow(HWND dialog) {
   const int row = SelectedRow(dialog);
   if (row < 0 || row >= int(std::size(CodePageTable))) return;
-  ShowPreview(dialog, CodePageTable[row].label, CodePageTable[row].codePage, chosen.names);
+  ShowPreview(dialog, CodePageTable[row].label, CodePageTable[row].codePage, StateOf(dialog).chosen.names);
 }
 
 void SelectCodePage(HWND dialog, unsigned codePage) {
@@ -61,14 +53,14 @@ void FillCodePages(HWND combo) {
   SendMessageW(combo, CB_SETCURSEL, 0, 0);
 }
 
-void InitCodePage(HWND dialog) {
-  chosen = Chosen();
-  InitPreview(dialog);
+unsigned SelectedCodePage(HWND dialog) {
+  return unsigned(SendMessageW(Combo(dialog), CB_GETITEMDATA, SelectedRow(dialog), 0));
 }
 
 void OnArchiveChosen(HWND dialog, const wchar_t* path) {
+  ChosenArchive& chosen = StateOf(dialog).chosen;
   if (chosen.path != path) {
-    chosen = Chosen();
+    chosen = ChosenArchive();
     chosen.path = path;
     ReadArchiveNames(path, chosen.names);
   }
@@ -78,10 +70,10 @@ void OnArchiveChosen(HWND dialog, const wchar_t* path) {
 
 void OnArchiveFieldLeft(HWND dialog) {
   const std::wstring path = ArchiveFieldPath(dialog);
-  if (path != chosen.path && IsExistingFile(path.c_str())) OnArchiveChosen(dialog, path.c_str());
+  if (path != StateOf(dialog).chosen.path && IsExistingFile(path.c_str())) OnArchiveChosen(dialog, path.c_str());
 }
 
 void OnCodePagePicked(HWND dialog) {
-  chosen.picked = true;
+  StateOf(dialog).chosen.picked = true;
   PreviewSelectedRow(dialog);
 }

@@ -2,13 +2,24 @@
 
 #include <windows.h>
 
+#include <string>
+#include <vector>
+
 // The code-page combo: its rows, the guess from the archive's names, and the preview of them.
 
 // Fills the combo from the table and selects its first row.
 void FillCodePages(HWND combo);
 
-// Forgets the archive of an earlier dialog. Call when the dialog starts.
-void InitCodePage(HWND dialog);
+// The archive chosen last, its stored names, and whether the user picked a row for it; in the
+// dialog's state.
+struct ChosenArchive {
+  std::wstring path;
+  std::vector<std::string> names;
+  bool picked = false;
+};
+
+// The code page of the selected row.
+unsigned SelectedCodePage(HWND dialog);
 
 // An archive was set (command line, drop, open-file dialog, or typed): reads its stored names,
 // selects the row they clearly point to unless the user picked one for this same archive,

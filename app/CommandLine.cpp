@@ -13,7 +13,7 @@ const wchar_t* CommandLineArguments(const wchar_t* commandLine) {
   return at;
 }
 
-std::wstring WithoutQuotes(const wchar_t* text) {
+std::wstring WithoutAnyQuotes(const wchar_t* text) {
   std::wstring kept;
   for (const wchar_t* at = text; *at != 0; ++at) {
     if (*at != L'"') kept += *at;

@@ -10,4 +10,4 @@
 const wchar_t* CommandLineArguments(const wchar_t* commandLine);
 
 // `text` with every double quote removed, wherever it stands; nothing else changes.
-std::wstring WithoutQuotes(const wchar_t* text);
+std::wstring WithoutAnyQuotes(const wchar_t* text);

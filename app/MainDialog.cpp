@@ -6,6 +6,7 @@
 
 #include "app/ArchivePath.h"
 #include "app/CodePage.h"
+#include "app/DialogState.h"
 #include "app/PickFolder.h"
 #include "app/Preview.h"
 #include "app/resource.h"
@@ -13,10 +14,6 @@
 #include "run/Log.h"
 #include "run/RunControl.h"
 #include "run/RunExtract.h"
-
-HICON LargeIcon = nullptr;
-HICON SmallIcon = nullptr;
-const wchar_t* CommandLineArchive = L"";
 
 namespace {
 
@@ -38,52 +35,75 @@ void ChooseArchive(HWND dialog, const wchar_t* path) {
   OnArchiveChosen(dialog, path);
 }
 
-// A run in progress, and the command that asked to close the dialog during it (0 for none).
-bool running = false;
-int closeAfterRun = 0;
+// The fields as they stand when Extract is pressed; the run keeps them for its whole length.
+ExtractRequest ReadRequest(HWND dialog) {
+  ExtractRequest request;
+  request.archive = ArchiveFieldPath(dialog);
+  request.destination = FieldText(dialog, IDC_DEST_PATH);
+  request.codePage = SelectedCodePage(dialog);
+  return request;
+}
 
 void Extract(HWND dialog) {
   HidePreview(dialog);
-  running = true;
-  RunExtract(dialog);
-  running = false;
-  if (closeAfterRun != 0) EndDialog(dialog, closeAfterRun);
+  DialogState& state = StateOf(dialog);
+  RunExtract(state.windows, state.run, ReadRequest(dialog));
+  if (state.closeAfterRun != 0) EndDialog(dialog, state.closeAfterRun);
 }
 
 // Closing during a run stops the run first, so nothing goes on writing unseen; the dialog ends
 // once the run has returned.
 INT_PTR Close(HWND dialog, int command) {
-  if (running) {
-    StopRequested = 1;
-    closeAfterRun = command;
+  DialogState& state = StateOf(dialog);
+  if (state.run.busy) {
+    state.run.stopRequested = true;
+    state.closeAfterRun = command;
     return TRUE;
   }
   EndDialog(dialog, command);
   return TRUE;
 }
 
-INT_PTR OnInitDialog(HWND dialog) {
-  running = false;
-  closeAfterRun = 0;
-  SendMessageW(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(LargeIcon));
-  SendMessageW(dialog, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(SmallIcon));
+RunWindows WindowsOf(HWND dialog) {
+  RunWindows windows;
+  windows.dialog = dialog;
+  windows.log = GetDlgItem(dialog, IDC_LOG_LIST);
+  windows.progressText = GetDlgItem(dialog, IDC_PROGRESS_TEXT);
+  windows.stop = GetDlgItem(dialog, IDC_STOP);
+  windows.extract = GetDlgItem(dialog, IDC_EXTRACT);
+  for (int id : {IDC_ARCHIVE_PATH, IDC_DEST_PATH, IDC_BROWSE_ARCHIVE, IDC_BROWSE_DEST, IDCANCEL, IDC_EXTRACT}) {
+    windows.idleOnly.push_back(GetDlgItem(dialog, id));
+  }
+  return windows;
+}
+
+INT_PTR OnInitDialog(HWND dialog, const DialogStartUp* startUp) {
+  auto* state = new DialogState;
+  state->startUp = startUp;
+  state->windows = WindowsOf(dialog);
+  SetWindowLongPtrW(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(state));
+  SendMessageW(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(startUp->largeIcon));
+  SendMessageW(dialog, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(startUp->smallIcon));
   CentreWindow(dialog);
   DragAcceptFiles(dialog, TRUE);
-  InitArchivePath();
-  InitCodePage(dialog);
-  if (*CommandLineArchive != 0) SetArchivePath(dialog, CommandLineArchive);
-  InitLogList(GetDlgItem(dialog, IDC_LOG_LIST));
-  SetBusy(dialog, 0);
+  InitPreview(dialog);
+  const wchar_t* archive = startUp->archive.c_str();
+  if (*archive != 0) SetArchivePath(dialog, archive);
+  InitLogList(state->windows.log);
+  SetBusy(state->windows, state->run, false);
   FillCodePages(GetDlgItem(dialog, IDC_CODE_PAGE));
   // After the rows are there, so the dialog shows the guessed row from its first paint.
-  if (*CommandLineArchive != 0) OnArchiveChosen(dialog, CommandLineArchive);
+  if (*archive != 0) OnArchiveChosen(dialog, archive);
   return TRUE;
 }
 
+void OnDestroy(HWND dialog) {
+  delete &StateOf(dialog);
+  SetWindowLongPtrW(dialog, DWLP_USER, 0);
+}
+
 void OpenDestination(HWND dialog) {
-  wchar_t destination[kPathChars] = L"";
-  GetDlgItemTextW(dialog, IDC_DEST_PATH, destination, kPathChars);
-  ShellExecuteW(nullptr, L"open", destination, nullptr, nullptr, SW_SHOW);
+  ShellExecuteW(nullptr, L"open", FieldText(dialog, IDC_DEST_PATH).c_str(), nullptr, nullptr, SW_SHOW);
 }
 
 void BrowseArchive(HWND dialog) {
@@ -102,10 +122,8 @@ void BrowseArchive(HWND dialog) {
 }
 
 void BrowseDestination(HWND dialog) {
-  wchar_t destination[kPathChars] = L"";
-  GetDlgItemTextW(dialog, IDC_DEST_PATH, destination, kPathChars);
-  const wchar_t* chosen = PickFolder(dialog, destination, L"압축풀 경로 선택");
-  if (*chosen != 0) SetDlgItemTextW(dialog, IDC_DEST_PATH, chosen);
+  const std::wstring chosen = PickFolder(dialog, FieldText(dialog, IDC_DEST_PATH).c_str(), L"압축풀 경로 선택");
+  if (!chosen.empty()) SetDlgItemTextW(dialog, IDC_DEST_PATH, chosen.c_str());
 }
 
 INT_PTR OnCommand(HWND dialog, int command, int notification) {
@@ -125,7 +143,7 @@ INT_PTR OnCommand(HWND dialog, int command, int notification) {
       OpenDestination(dialog);
       return FALSE;
     case IDC_STOP:
-      StopRequested = 1;
+      StateOf(dialog).run.stopRequested = true;
       return FALSE;
     case IDC_ABOUT:
       MessageBoxW(dialog, kAboutText, L"VELK", MB_OK | MB_ICONWARNING);
@@ -158,12 +176,14 @@ INT_PTR OnDropFiles(HWND dialog, HDROP drop) {
 
 }  // namespace
 
-void PrepareStartUp(HINSTANCE instance, const wchar_t* archive) {
+DialogStartUp PrepareStartUp(HINSTANCE instance, const wchar_t* archive) {
   INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES};
   InitCommonControlsEx(&controls);
-  LargeIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_LARGE));
-  SmallIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_SMALL));
-  CommandLineArchive = archive;
+  DialogStartUp startUp;
+  startUp.largeIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_LARGE));
+  startUp.smallIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_SMALL));
+  startUp.archive = archive;
+  return startUp;
 }
 
 void CentreWindow(HWND window) {
@@ -177,14 +197,18 @@ void CentreWindow(HWND window) {
 }
 
 INT_PTR CALLBACK MainDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) return OnInitDialog(dialog, reinterpret_cast<const DialogStartUp*>(lParam));
+  // The few messages before WM_INITDIALOG find no state yet and need none.
+  if (GetWindowLongPtrW(dialog, DWLP_USER) == 0) return FALSE;
   switch (message) {
-    case WM_INITDIALOG:
-      return OnInitDialog(dialog);
     case WM_COMMAND:
       return OnCommand(dialog, LOWORD(wParam), HIWORD(wParam));
     case WM_CLOSE:
       // Otherwise the system's handling closes through IDCANCEL, which a run disables.
-      return running ? Close(dialog, IDCANCEL) : FALSE;
+      return StateOf(dialog).run.busy ? Close(dialog, IDCANCEL) : FALSE;
+    case WM_NCDESTROY:
+      OnDestroy(dialog);
+      return FALSE;
     case WM_DROPFILES:
       return OnDropFiles(dialog, reinterpret_cast<HDROP>(wParam));
     case WM_TIMER:

@@ -4,20 +4,11 @@
 
 #include "common/Text.h"
 
-namespace {
-
-// The callback gets no data of its own, so the start folder waits here for it.
-wchar_t startFolderBuffer[kPathChars];
-wchar_t pickedFolder[kPathChars];
-
-}  // namespace
-
-int CALLBACK PickFolderCallback(HWND browser, UINT message, LPARAM lParam, LPARAM) {
+int CALLBACK PickFolderCallback(HWND browser, UINT message, LPARAM lParam, LPARAM data) {
   wchar_t path[kPathChars] = L"";
   switch (message) {
     case BFFM_INITIALIZED:
-      lstrcpynW(path, startFolderBuffer, kPathChars);
-      SendMessageW(browser, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(path));
+      SendMessageW(browser, BFFM_SETSELECTIONW, TRUE, data);
       break;
     case BFFM_SELCHANGED:
       if (SHGetPathFromIDListW(reinterpret_cast<PCIDLIST_ABSOLUTE>(lParam), path)) {
@@ -30,18 +21,18 @@ int CALLBACK PickFolderCallback(HWND browser, UINT message, LPARAM lParam, LPARA
   return 0;
 }
 
-const wchar_t* PickFolder(HWND owner, const wchar_t* startFolder, const wchar_t* title) {
-  lstrcpynW(startFolderBuffer, startFolder, kPathChars);
-  pickedFolder[0] = 0;
+std::wstring PickFolder(HWND owner, const wchar_t* startFolder, const wchar_t* title) {
+  const std::wstring start(startFolder);
   BROWSEINFOW browse = {};
   browse.hwndOwner = owner;
   browse.lpszTitle = title;
   browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_STATUSTEXT | BIF_NEWDIALOGSTYLE;
   browse.lpfn = PickFolderCallback;
+  browse.lParam = reinterpret_cast<LPARAM>(start.c_str());
   PIDLIST_ABSOLUTE item = SHBrowseForFolderW(&browse);
-  if (item != nullptr) {
-    if (!SHGetPathFromIDListW(item, pickedFolder)) pickedFolder[0] = 0;
-    CoTaskMemFree(item);
-  }
-  return pickedFolder;
+  if (item == nullptr) return L"";
+  wchar_t picked[kPathChars] = L"";
+  if (!SHGetPathFromIDListW(item, picked)) picked[0] = 0;
+  CoTaskMemFree(item);
+  return picked;
 }

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "app/DialogState.h"
 #include "app/resource.h"
 #include "common/Decode.h"
 
@@ -15,11 +16,10 @@ constexpr UINT kWaitMs = 700;
 constexpr int kMaxWidthPixels = 480;
 constexpr wchar_t kUndecodable = 0xFFFD;
 
-// The hover tool and the tracking tool that ShowPreview pops up, both on the combo.
+// The tracking tool that ShowPreview pops up; the hover tool is the combo itself.
 constexpr UINT_PTR kTrackTool = 1;
 
-HWND balloon = nullptr;
-bool pending = false;
+PreviewBalloon& BalloonOf(HWND dialog) { return StateOf(dialog).preview; }
 
 bool HasHighBytes(const std::string& name) {
   for (unsigned char c : name) {
@@ -82,7 +82,7 @@ TTTOOLINFOW HoverTool(HWND dialog) {
 
 TTTOOLINFOW TrackTool(HWND dialog) { return Tool(dialog, TTF_TRACK | TTF_ABSOLUTE, kTrackTool); }
 
-void SetToolText(TTTOOLINFOW tool, const std::wstring& text) {
+void SetToolText(HWND balloon, TTTOOLINFOW tool, const std::wstring& text) {
   tool.lpszText = const_cast<wchar_t*>(text.c_str());
   SendMessageW(balloon, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
 }
@@ -94,6 +94,8 @@ LRESULT CALLBACK BalloonProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 }
 
 void PopUp(HWND dialog) {
+  PreviewBalloon& preview = BalloonOf(dialog);
+  HWND balloon = preview.window;
   RECT combo;
   GetWindowRect(GetDlgItem(dialog, IDC_CODE_PAGE), &combo);
   TTTOOLINFOW tool = TrackTool(dialog);
@@ -102,7 +104,7 @@ void PopUp(HWND dialog) {
   // Above the dialog even when the dialog is activated after the balloon came up.
   SetWindowPos(balloon, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   SetTimer(dialog, kPreviewTimer, kShownMs, nullptr);
-  pending = false;
+  preview.pending = false;
 }
 
 }  // namespace
@@ -128,10 +130,10 @@ std::wstring PreviewText(UINT codePage, const std::vector<std::string>& names) {
 }
 
 void InitPreview(HWND dialog) {
-  balloon = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_BALLOON | TTS_NOPREFIX | TTS_ALWAYSTIP,
+  HWND balloon = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_BALLOON | TTS_NOPREFIX | TTS_ALWAYSTIP,
                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, dialog, nullptr,
                             GetModuleHandleW(nullptr), nullptr);
-  pending = false;
+  BalloonOf(dialog) = PreviewBalloon{balloon, false};
   SendMessageW(balloon, TTM_SETMAXTIPWIDTH, 0, kMaxWidthPixels);
   SendMessageW(balloon, TTM_SETDELAYTIME, TTDT_AUTOPOP, kShownMs);
   for (TTTOOLINFOW tool : {HoverTool(dialog), TrackTool(dialog)}) {
@@ -143,9 +145,11 @@ void InitPreview(HWND dialog) {
 
 void ShowPreview(HWND dialog, const wchar_t* label, UINT codePage, const std::vector<std::string>& names) {
   HidePreview(dialog);
+  PreviewBalloon& preview = BalloonOf(dialog);
+  HWND balloon = preview.window;
   const std::wstring text = PreviewText(codePage, names);
-  SetToolText(HoverTool(dialog), text);
-  SetToolText(TrackTool(dialog), text);
+  SetToolText(balloon, HoverTool(dialog), text);
+  SetToolText(balloon, TrackTool(dialog), text);
   SendMessageW(balloon, TTM_SETTITLEW, TTI_INFO, reinterpret_cast<LPARAM>(label));
   if (text.empty()) return;
   if (IsWindowVisible(dialog)) {
@@ -154,20 +158,21 @@ void ShowPreview(HWND dialog, const wchar_t* label, UINT codePage, const std::ve
     // At start-up the dialog is not on screen yet: a modal dialog is shown once its queue is
     // empty, which is also when timers fire, and under Wine it is raised a little later still,
     // over a balloon that came up at once.
-    pending = true;
+    preview.pending = true;
     SetTimer(dialog, kPreviewTimer, kWaitMs, nullptr);
   }
 }
 
 void HidePreview(HWND dialog) {
   KillTimer(dialog, kPreviewTimer);
-  pending = false;
+  PreviewBalloon& preview = BalloonOf(dialog);
+  preview.pending = false;
   TTTOOLINFOW tool = TrackTool(dialog);
-  SendMessageW(balloon, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&tool));
+  SendMessageW(preview.window, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&tool));
 }
 
 void OnPreviewTimer(HWND dialog) {
-  if (!pending) {
+  if (!BalloonOf(dialog).pending) {
     HidePreview(dialog);
   } else if (IsWindowVisible(dialog)) {
     PopUp(dialog);

@@ -12,6 +12,12 @@
 // balloon down again after a few seconds.
 constexpr UINT_PTR kPreviewTimer = 1;
 
+// The balloon of a dialog, in the dialog's state. It is the dialog's own window and goes with it.
+struct PreviewBalloon {
+  HWND window = nullptr;
+  bool pending = false;  // waiting for the dialog to be on screen
+};
+
 // Creates the balloon for `dialog`'s code-page combo. Call once, when the dialog starts.
 void InitPreview(HWND dialog);
 

@@ -18,11 +18,10 @@
 
 #include "app/resource.h"
 #include "bench/Random.h"
+#include "common/Paths.h"
 #include "common/Text.h"
 #include "extract/zip/ZipFile.h"
 #include "run/Log.h"
-#include "run/Paths.h"
-#include "run/RunControl.h"
 #include "tests/support/DialogHost.h"
 
 namespace {
@@ -225,7 +224,7 @@ struct LogSeen {
 LogSeen seen;
 
 // Takes the place of the test host's observer, which would keep a copy of every line.
-void CountLine(const wchar_t* line) {
+void CountLine(void*, const wchar_t* line) {
   ++seen.lines;
   seen.textBytes += (wcslen(line) + 1) * sizeof(wchar_t);
   if (wcscmp(line, L"\uC885\uB8CC") == 0) seen.finishedAt = seen.watch->Seconds();
@@ -268,7 +267,7 @@ int RunVelk(const wchar_t* mode, const wchar_t* archive, const wchar_t* destinat
   double seconds;
   {
     DialogHost host;
-    SetLogLineObserver(CountLine);
+    SetLogLineObserver(host.item(IDC_LOG_LIST), CountLine, nullptr);
     host.SetText(IDC_ARCHIVE_PATH, archive);
     host.SetText(IDC_DEST_PATH, destination);
     host.SelectCodePage(kCodePageRow);
@@ -305,13 +304,13 @@ int RunVelk(const wchar_t* mode, const wchar_t* archive, const wchar_t* destinat
 int FillLog(int count) {
   {
     DialogHost host;
-    SetLogLineObserver(CountLine);
+    SetLogLineObserver(host.item(IDC_LOG_LIST), CountLine, nullptr);
     const Stopwatch watch;
     seen.watch = &watch;
     HWND list = host.item(IDC_LOG_LIST);
-    SetBusy(host.dialog(), 1);
+    host.SetBusy(true);
     for (int i = 0; i < count; ++i) LogLine(list, L"small/%03d/%05d.txt,%ubytes", i / 200, i, 256u + unsigned(i) % 8192);
-    SetBusy(host.dialog(), 0);
+    host.SetBusy(false);
   }
   PROCESS_MEMORY_COUNTERS memory = {};
   memory.cb = sizeof memory;

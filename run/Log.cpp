@@ -73,10 +73,9 @@ struct LogState {
   bool held = false;
   size_t shown = 0;  // the lines there were at the last refresh of a held list
   ULONGLONG nextRefresh = 0;
+  LogLineObserver observer = nullptr;
+  void* observerContext = nullptr;
 };
-
-void (*lineObserver)(const wchar_t*) = nullptr;
-HWND heldList = nullptr;
 
 LogState* StateOf(HWND list) { return reinterpret_cast<LogState*>(GetWindowLongPtrW(list, GWLP_USERDATA)); }
 
@@ -87,7 +86,6 @@ LRESULT CALLBACK LogListProc(HWND list, UINT message, WPARAM wParam, LPARAM lPar
   if (message == WM_NCDESTROY) {
     SetWindowLongPtrW(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(listProc));
     SetWindowLongPtrW(list, GWLP_USERDATA, 0);
-    if (heldList == list) heldList = nullptr;
     delete state;
   }
   return CallWindowProcW(listProc, list, message, wParam, lParam);
@@ -184,7 +182,7 @@ void LogLine(HWND list, const wchar_t* format, ...) {
   } else {
     ShowLines(list, *state, false);
   }
-  if (lineObserver != nullptr) lineObserver(line);
+  if (state->observer != nullptr) state->observer(state->observerContext, line);
 }
 
 INT_PTR AnswerLogList(const NMHDR* notification) {
@@ -206,21 +204,19 @@ void HoldLogPainting(HWND list, int hold) {
     state->shown = state->lines.size();
     state->nextRefresh = GetTickCount64() + kRefreshIntervalMs;
     SendMessageW(list, WM_SETREDRAW, FALSE, 0);
-    heldList = list;
     return;
   }
   if (!state->held) return;
   state->held = false;
-  heldList = nullptr;
   ShowLines(list, *state, false);
 }
 
-void RefreshLog() {
+void RefreshLog(HWND list) {
+  LogState* state = StateOf(list);
   // A list that is not on the screen has nothing to show until it is released.
-  if (heldList == nullptr || !IsWindowVisible(heldList)) return;
-  LogState* state = StateOf(heldList);
-  if (state == nullptr || state->shown == state->lines.size() || GetTickCount64() < state->nextRefresh) return;
-  Refresh(heldList, *state);
+  if (state == nullptr || !state->held || !IsWindowVisible(list)) return;
+  if (state->shown == state->lines.size() || GetTickCount64() < state->nextRefresh) return;
+  Refresh(list, *state);
 }
 
 int LogLineCount(HWND list) { return int(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)); }
@@ -235,4 +231,9 @@ std::wstring LogLineAt(HWND list, int index) {
   return text;
 }
 
-void SetLogLineObserver(void (*observer)(const wchar_t* line)) { lineObserver = observer; }
+void SetLogLineObserver(HWND list, LogLineObserver observer, void* context) {
+  LogState* state = StateOf(list);
+  if (state == nullptr) return;
+  state->observer = observer;
+  state->observerContext = context;
+}

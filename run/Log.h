@@ -30,14 +30,16 @@ INT_PTR AnswerLogList(const NMHDR* notification);
 // once more when it is released.
 void HoldLogPainting(HWND list, int hold);
 
-// Brings the held list up to date if it is on the screen, has new lines and its refresh is
+// Brings the held `list` up to date if it is on the screen, has new lines and its refresh is
 // due: at most every 100 ms, and further apart, up to a second, when drawing it takes long,
 // so that it costs the run about 1%. Otherwise does nothing.
-void RefreshLog();
+void RefreshLog(HWND list);
 
 // The number of lines, and the text of line `index` (empty past the end), as the list gives them.
 int LogLineCount(HWND list);
 std::wstring LogLineAt(HWND list, int index);
 
-// For tests: `observer` is called with each line as it is appended, until it is set to null.
-void SetLogLineObserver(void (*observer)(const wchar_t* line));
+// For tests and the benchmark: `observer` is called with `context` and each line appended to
+// `list`, until it is set to null or the list is destroyed.
+using LogLineObserver = void (*)(void* context, const wchar_t* line);
+void SetLogLineObserver(HWND list, LogLineObserver observer, void* context);

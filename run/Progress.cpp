@@ -2,93 +2,72 @@
 
 #include <cwchar>
 
-#include "run/Controls.h"
-
 namespace {
 
 // Often enough to look alive, rarely enough to cost nothing: a repaint of the text under Wine
 // costs about as much as writing a small member.
 constexpr ULONGLONG kUpdateIntervalMs = 100;
 
-struct Run {
-  HWND text = nullptr;  // null when no run has started progress
-  unsigned totalMembers = 0;
-  unsigned long long totalBytes = 0;
-  unsigned members = 0;                 // members begun
-  unsigned long long bytesBefore = 0;   // declared sizes of the members before the current one
-  unsigned long long currentSize = 0;   // declared size of the current member
-  unsigned long long currentBytes = 0;  // written of it so far
-  unsigned errors = 0;
-  bool currentFailed = false;  // the current member's error is counted already
-  bool stopped = false;
-  ULONGLONG lastUpdate = 0;
-};
-
-Run run;
-
-unsigned Percent() {
-  const unsigned long long current = run.currentBytes < run.currentSize ? run.currentBytes : run.currentSize;
-  const unsigned long long done = run.bytesBefore + current;
-  if (done >= run.totalBytes) return 100;
-  return unsigned(done * 100 / run.totalBytes);
-}
-
-void Show(bool final) {
-  wchar_t text[128];
-  int length = run.totalMembers != 0 ? _snwprintf(text, 128, L"%u / %u", run.members, run.totalMembers)
-                                     : _snwprintf(text, 128, L"%u", run.members);
-  if (run.totalBytes != 0) length += _snwprintf(text + length, 128 - length, L" (%u%%)", Percent());
-  if (final && run.errors != 0) length += _snwprintf(text + length, 128 - length, L", 에러 %u", run.errors);
-  if (final && run.stopped) _snwprintf(text + length, 128 - length, L", 중지");
-  text[127] = 0;
-  SetWindowTextW(run.text, text);
-  run.lastUpdate = GetTickCount64();
-}
-
-void ShowNowAndThen() {
-  if (run.text != nullptr && GetTickCount64() - run.lastUpdate >= kUpdateIntervalMs) Show(false);
-}
+constexpr int kTextChars = 128;
 
 }  // namespace
 
-void ClearProgress(HWND dialog) {
-  run = Run();
-  SetDlgItemTextW(dialog, IDC_PROGRESS_TEXT, L"");
+unsigned Progress::Percent() const {
+  const uint64_t current = currentBytes_ < currentSize_ ? currentBytes_ : currentSize_;
+  const uint64_t done = bytesBefore_ + current;
+  if (done >= totalBytes_) return 100;
+  return unsigned(done * 100 / totalBytes_);
 }
 
-void StartProgress(HWND dialog, unsigned members, unsigned long long bytes) {
-  run = Run();
-  run.text = GetDlgItem(dialog, IDC_PROGRESS_TEXT);
-  run.totalMembers = members;
-  run.totalBytes = bytes;
+void Progress::Show(bool final) {
+  wchar_t text[kTextChars];
+  int length = totalMembers_ != 0 ? _snwprintf(text, kTextChars, L"%u / %u", members_, totalMembers_)
+                                  : _snwprintf(text, kTextChars, L"%u", members_);
+  if (totalBytes_ != 0) length += _snwprintf(text + length, kTextChars - length, L" (%u%%)", Percent());
+  if (final && errors_ != 0) length += _snwprintf(text + length, kTextChars - length, L", 에러 %u", errors_);
+  if (final && stopped_) _snwprintf(text + length, kTextChars - length, L", 중지");
+  text[kTextChars - 1] = 0;
+  SetWindowTextW(text_, text);
+  lastUpdate_ = GetTickCount64();
+}
+
+void Progress::ShowNowAndThen() {
+  if (started_ && GetTickCount64() - lastUpdate_ >= kUpdateIntervalMs) Show(false);
+}
+
+void Progress::Clear() { SetWindowTextW(text_, L""); }
+
+void Progress::Start(unsigned members, uint64_t bytes) {
+  *this = Progress(text_);
+  started_ = true;
+  totalMembers_ = members;
+  totalBytes_ = bytes;
   Show(false);
 }
 
-void ProgressMember(unsigned long long size) {
-  run.bytesBefore += run.currentSize;
-  run.currentSize = size;
-  run.currentBytes = 0;
-  run.currentFailed = false;
-  ++run.members;
+void Progress::Member(uint64_t size) {
+  bytesBefore_ += currentSize_;
+  currentSize_ = size;
+  currentBytes_ = 0;
+  currentFailed_ = false;
+  ++members_;
   ShowNowAndThen();
 }
 
-void ProgressBytes(unsigned long long bytes) {
-  run.currentBytes += bytes;
+void Progress::Bytes(uint64_t bytes) {
+  currentBytes_ += bytes;
   ShowNowAndThen();
 }
 
-void ProgressError() {
-  if (run.currentFailed) return;
-  run.currentFailed = true;
-  ++run.errors;
+void Progress::Error() {
+  if (currentFailed_) return;
+  currentFailed_ = true;
+  ++errors_;
 }
 
-void ProgressStopped() { run.stopped = true; }
-
-void FinishProgress() {
-  if (run.text == nullptr) return;
+void Progress::Finish() {
+  if (!started_) return;
   // A run that went through every member is done with all of their bytes.
-  if (!run.stopped && run.members >= run.totalMembers) run.currentBytes = run.currentSize;
+  if (!stopped_ && members_ >= totalMembers_) currentBytes_ = currentSize_;
   Show(true);
 }

@@ -2,20 +2,37 @@
 
 #include <windows.h>
 
-// Set to 1 by the Stop button, cleared when a run starts, read by the extractors after each
-// unit of work. It stays 1 after a stopped run until the next run.
-extern int StopRequested;
+#include <atomic>
+#include <vector>
 
-// The code page chosen for member names, stored at the start of every run (932, 936, 950, 949).
-extern unsigned SelectedCodePage;
+// The busy state of the dialog and the stop request, which the dialog and the run it started
+// share.
 
-// Busy (non-zero): the path fields, the pickers, Close and Extract disabled, Stop enabled.
-// Idle (0): the other way round. The other controls are left alone; the log is repainted only
-// now and then while busy (HoldLogPainting). When a busy dialog becomes idle, the focus goes
+// The windows of the dialog that a run uses, named by the dialog when it starts.
+struct RunWindows {
+  HWND dialog = nullptr;
+  HWND log = nullptr;           // the progress log
+  HWND progressText = nullptr;  // the text beside "진행율 :"
+  HWND stop = nullptr;          // enabled while busy
+  HWND extract = nullptr;       // takes the focus back when the control that had it cannot
+  std::vector<HWND> idleOnly;   // enabled only while idle: the path fields, the pickers, Close, Extract
+};
+
+// One per dialog, for the life of the dialog.
+struct RunControl {
+  // Set by Stop and by closing during a run (possibly from another thread), cleared when a run
+  // starts; it stays set after a stopped run until the next one.
+  std::atomic<bool> stopRequested{false};
+  // From the moment an extractor has opened its archive until it returns.
+  bool busy = false;
+  HWND focusBeforeRun = nullptr;  // the control that had the focus when the dialog became busy
+};
+
+// Busy: the idle-only controls disabled, Stop enabled, and the log repainted only now and then
+// (HoldLogPainting). Idle: the other way round. When a busy dialog becomes idle, the focus goes
 // back to the control that had it, or to Extract when that one cannot take it.
-void SetBusy(HWND dialog, int busy);
+void SetBusy(const RunWindows& windows, RunControl& control, bool busy);
 
 // Dispatches the messages waiting in the thread's queue for `window` and its children (every
 // message of the thread when `window` is null) and returns when none is left. Never waits.
-// A held log is brought up to date first, when it is due.
 void PumpMessages(HWND window);

@@ -150,9 +150,7 @@ TEST(CodePageChoice, ATypedPathIsGuessedWhenTheFieldLosesTheFocus) {
 TEST(CodePageChoice, TheCommandLinesArchiveIsGuessedBeforeTheFirstPaint) {
   TempFolder temp;
   const std::wstring ko = MakeNamedZip(temp, L"ko.zip", {L"새 폴더/사진.jpg", L"한글 문서.hwp"}, 949);
-  PrepareStartUp(GetModuleHandleW(nullptr), ko.c_str());
-  DialogHost host;
-  CommandLineArchive = L"";
+  DialogHost host(ko.c_str());
   EXPECT_EQ(k949, SelectedRow(host));
 }
 

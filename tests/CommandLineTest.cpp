@@ -46,7 +46,7 @@ TEST(CommandLine, SkipsTheProgramPathAndRemovesEveryQuote) {
   for (const CommandLineCase& c : kCommandLines) {
     const wchar_t* arguments = CommandLineArguments(c.commandLine);
     EXPECT_EQ(std::wstring(c.arguments), arguments) << Utf8(c.commandLine);
-    EXPECT_EQ(std::wstring(c.archive), WithoutQuotes(arguments)) << Utf8(c.commandLine);
+    EXPECT_EQ(std::wstring(c.archive), WithoutAnyQuotes(arguments)) << Utf8(c.commandLine);
   }
 }
 

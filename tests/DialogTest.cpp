@@ -7,34 +7,21 @@
 #include <cstring>
 #include <functional>
 
+#include "app/CodePage.h"
 #include "app/resource.h"
-#include "run/RunControl.h"
 #include "tests/support/DialogHost.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/Texts.h"
 #include "tests/support/ZipMaker.h"
 
 namespace {
 
-const wchar_t kAboutText[] =
-    L"이 프로그램은 외국어(일본어/중국어)로 된 .ZIP/.RAR./.LZH 파일의 압축을 해제하는 프로그램 입니다."
-    L"\r\n\r\n홈페이지 : " VELK_HOME_PAGE;
-const wchar_t kChooseFirst[] = L"압축(zip/rar) 파일을 먼저 선택해 주삼. 드래그&드롭도 가능함.";
 
 // Controls of the system's open-file dialog and folder browser.
 constexpr int kFileNameBox = 0x47c;
 constexpr int kFileTypeBox = 0x470;
 constexpr int kBrowserTitle = 0x3742;
 constexpr int kBrowserStatus = 0x3743;
-
-// What the entry point sets up before the dialog starts, with this program's copy of VELK's
-// resources and `archive` as the command line's archive.
-class StartUp {
- public:
-  explicit StartUp(const wchar_t* archive = L"") { PrepareStartUp(GetModuleHandleW(nullptr), archive); }
-  ~StartUp() { CommandLineArchive = L""; }
-  StartUp(const StartUp&) = delete;
-  StartUp& operator=(const StartUp&) = delete;
-};
 
 std::wstring WindowText(HWND window) {
   wchar_t text[1024] = L"";
@@ -77,13 +64,12 @@ thread_local std::function<bool()> Repeating::step_;
 bool IsReady(HWND dialog) { return dialog != nullptr && IsWindowVisible(dialog); }
 
 TEST(MainDialog, StartsIdleCentredWithItsIconsAndTheFocusOnTheArchiveField) {
-  StartUp startUp;
-  ASSERT_NE(nullptr, LargeIcon);
-  ASSERT_NE(nullptr, SmallIcon);
   DialogHost host;
+  ASSERT_NE(nullptr, host.startUp().largeIcon);
+  ASSERT_NE(nullptr, host.startUp().smallIcon);
   HWND dialog = host.dialog();
-  EXPECT_EQ(LargeIcon, reinterpret_cast<HICON>(SendMessageW(dialog, WM_GETICON, ICON_BIG, 0)));
-  EXPECT_EQ(SmallIcon, reinterpret_cast<HICON>(SendMessageW(dialog, WM_GETICON, ICON_SMALL, 0)));
+  EXPECT_EQ(host.startUp().largeIcon, reinterpret_cast<HICON>(SendMessageW(dialog, WM_GETICON, ICON_BIG, 0)));
+  EXPECT_EQ(host.startUp().smallIcon, reinterpret_cast<HICON>(SendMessageW(dialog, WM_GETICON, ICON_SMALL, 0)));
 
   RECT desktop;
   RECT rect;
@@ -118,7 +104,7 @@ TEST(MainDialog, TheCodePageRowsAreInTableOrderAndJapaneseIsSelected) {
     EXPECT_EQ(rows[i].codePage, unsigned(SendMessageW(combo, CB_GETITEMDATA, i, 0))) << i;
     // A run takes the selected row's code page before it tests the archive field.
     host.Extract(L"", L"", i);
-    EXPECT_EQ(rows[i].codePage, SelectedCodePage) << i;
+    EXPECT_EQ(rows[i].codePage, SelectedCodePage(host.dialog())) << i;
     EXPECT_EQ(std::vector<std::wstring>{kChooseFirst}, host.TakeBoxes());
   }
 }
@@ -135,8 +121,7 @@ TEST(MainDialog, TheCommandLineArchiveFillsBothFields) {
       {L"C:\\down\\pics", L"C:\\down\\pics", L""},
   };
   for (const Case& c : cases) {
-    StartUp startUp(c.archive);
-    DialogHost host;
+    DialogHost host(c.archive);
     EXPECT_EQ(c.archiveField, host.Text(IDC_ARCHIVE_PATH)) << Utf8(c.archive);
     EXPECT_EQ(c.destinationField, host.Text(IDC_DEST_PATH)) << Utf8(c.archive);
   }
@@ -257,7 +242,7 @@ TEST(MainDialog, TheAboutBoxIsTheOnlyBoxWithTheWarningIcon) {
   const std::vector<DialogEvent> events = host.TakeEvents();
   ASSERT_EQ(2u, events.size());
   EXPECT_EQ(kAboutText, events[0].text);
-  EXPECT_EQ(L"VELK", events[0].caption);
+  EXPECT_EQ(kBoxCaption, events[0].caption);
   EXPECT_EQ(UINT(MB_ICONWARNING), events[0].style);
   EXPECT_EQ(kChooseFirst, events[1].text);
   EXPECT_EQ(0u, events[1].style);
@@ -280,7 +265,7 @@ TEST(MainDialog, CommandsAndDropsDuringARunAreHandledWhileItKeepsItsPaths) {
   EXPECT_EQ(DialogEvent::kBox, events[1].kind);
   EXPECT_EQ(kAboutText, events[1].text);
   EXPECT_EQ(L"two.txt,1bytes", events[2].text);
-  EXPECT_EQ(L"종료", events[3].text);
+  EXPECT_EQ(kFinished, events[3].text);
   EXPECT_TRUE(events[0].busy);
   EXPECT_TRUE(events[1].busy);
   EXPECT_TRUE(events[2].busy);
@@ -347,7 +332,7 @@ TEST(MainDialog, ClosingDuringARunStopsItAndEndsTheDialogAfterIt) {
     host.SetText(IDC_DEST_PATH, out.path());
     PostMessageW(host.dialog(), close.message, close.wParam, 0);
     host.Extract();
-    EXPECT_EQ(Ended({L"big.bin,67108864bytes", L"중지"}), host.Lines()) << close.how;
+    EXPECT_EQ(Ended({L"big.bin,67108864bytes", kStopped}), host.Lines()) << close.how;
     EXPECT_FALSE(IsWindowVisible(host.dialog())) << close.how;
     EXPECT_EQ((std::vector<std::wstring>{}), ListTree(out.path())) << close.how;
   }
@@ -400,7 +385,7 @@ TEST(MainDialog, EnterAndEscEndTheModalDialog) {
       {IDC_ARCHIVE_PATH, VK_ESCAPE, IDCANCEL}, {IDC_DEST_PATH, VK_ESCAPE, IDCANCEL},
       {IDC_CODE_PAGE, VK_RETURN, IDOK},        {IDC_CODE_PAGE, VK_ESCAPE, IDCANCEL},
   };
-  StartUp startUp;
+  const DialogStartUp startUp = PrepareStartUp(GetModuleHandleW(nullptr), L"");
   for (const KeyPress& press : presses) {
     int focusAtStart = 0;
     UINT_PTR giveUp = 0;
@@ -418,7 +403,8 @@ TEST(MainDialog, EnterAndEscEndTheModalDialog) {
       return true;
     });
     const INT_PTR result =
-        DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_MAIN), nullptr, MainDialog, 0);
+        DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_MAIN), nullptr, MainDialog,
+                        reinterpret_cast<LPARAM>(&startUp));
     KillTimer(nullptr, giveUp);
     EXPECT_EQ(press.result, result) << press.focus << " " << press.key;
     EXPECT_EQ(IDC_ARCHIVE_PATH, focusAtStart);

@@ -6,6 +6,7 @@
 #include "app/resource.h"
 #include "tests/support/RemoteDialog.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/Texts.h"
 #include "tests/support/ZipMaker.h"
 
 namespace {
@@ -152,7 +153,7 @@ TEST(EndToEnd, ExtractsARealArchiveNamedOnTheCommandLine) {
   EXPECT_EQ(932, SendMessageW(codePages, CB_GETITEMDATA, 0, 0));
 
   ASSERT_TRUE(velk.Click(IDC_EXTRACT));
-  EXPECT_EQ((std::vector<std::wstring>{L"表だよ/一覧表.txt,5bytes", L"表だよ/漢字.txt,5bytes", L"종료"}), velk.Lines());
+  EXPECT_EQ((std::vector<std::wstring>{L"表だよ/一覧表.txt,5bytes", L"表だよ/漢字.txt,5bytes", kFinished}), velk.Lines());
   EXPECT_EQ((std::vector<std::wstring>{L"表だよ\\", L"表だよ\\一覧表.txt", L"表だよ\\漢字.txt"}), ListTree(destination));
   EXPECT_EQ("Hello", ReadBytes(destination + L"表だよ\\一覧表.txt"));
   EXPECT_EQ("kanji", ReadBytes(destination + L"表だよ\\漢字.txt"));
@@ -186,7 +187,7 @@ TEST(EndToEnd, HostileMembersAreReportedAndNothingLeavesTheDestination) {
   ASSERT_NE(nullptr, velk.dialog());
   ASSERT_TRUE(velk.Click(IDC_EXTRACT));
   EXPECT_EQ((std::vector<std::wstring>{L"파일 열기 실패:../up.txt", L"파일 열기 실패:a|b.txt", L"파일 열기 실패:CON.txt",
-                                       L"ok.txt,4bytes", L"종료"}),
+                                       L"ok.txt,4bytes", kFinished}),
             velk.Lines());
   EXPECT_EQ((std::vector<std::wstring>{L"hostile.zip", L"hostile\\", L"hostile\\ok.txt"}), ListTree(temp.path()));
   velk.PostClick(IDCANCEL);

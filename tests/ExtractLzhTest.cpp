@@ -4,15 +4,13 @@
 
 #include "app/resource.h"
 #include "extract/lzh/LzhLibrary.h"
-#include "run/RunControl.h"
 #include "tests/support/DialogHost.h"
 #include "tests/support/LzhMaker.h"
+#include "tests/support/RecordingReport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/Texts.h"
 
 namespace {
-
-const wchar_t kCannotExtract[] = L"풀 수 있는 압축 파일이 아니거나 파일이 손상됐어.";
-const wchar_t kDamaged[] = L" 에러 : 파일이 손상됨";
 
 enum CodePageRow { k932, k936, k950, k949 };
 
@@ -20,21 +18,22 @@ std::wstring Data(const wchar_t* name) { return TestData(std::wstring(L"lzh/") +
 
 bool LibraryIsLoaded() { return GetModuleHandleW(L"UNLHA32.DLL") != nullptr; }
 
-// Runs first: the library is loaded only for an archive whose name ends in ".lzh".
+// The library is loaded only for an archive whose name ends in ".lzh".
 TEST(LzhArm, OtherNamesNeverLoadTheLibrary) {
+  ProcessLzhLibrary.Unload();
   ASSERT_FALSE(LibraryIsLoaded());
   TempFolder temp;
   CopyFileW(Data(L"cp932.lzh").c_str(), (temp / L"cp932.dat").c_str(), FALSE);
   const Extraction run = ExtractInto(temp.path(), temp / L"cp932.dat");
   ASSERT_EQ(2u, run.events.size());
   EXPECT_EQ(kCannotExtract, run.events[0].text);
-  EXPECT_EQ(L"종료", run.events[1].text);
+  EXPECT_EQ(kFinished, run.events[1].text);
   EXPECT_FALSE(LibraryIsLoaded());
 }
 
 // Names in each code page, with trail bytes 0x5C and 0x7C, folders, an empty file and a
 // percent sign, from archives written by another tool.
-TEST(ExtractLzh, NamesInEachCodePage) {
+TEST(ExtractLzh, DecodesNamesInEachCodePage) {
   struct Case {
     const wchar_t* archive;
     int row;
@@ -58,7 +57,7 @@ TEST(ExtractLzh, NamesInEachCodePage) {
   };
   for (const Case& c : cases) {
     TempFolder temp;
-    const Extraction run = ExtractInto(temp.path(), Data(c.archive), c.row);
+    const Extraction run = ExtractAlone(TryLzh, temp.path(), Data(c.archive), c.row);
     EXPECT_EQ(Ended(c.lines), run.lines) << Utf8(c.archive);
     for (std::wstring line : c.lines) {
       const std::wstring name = line.substr(0, line.rfind(L'('));
@@ -81,14 +80,14 @@ TEST(ExtractLzh, NamesInEachCodePage) {
 TEST(ExtractLzh, TheWrongCodePageGivesOtherNames) {
   for (int row : {k936, k950, k949}) {
     TempFolder temp;
-    const Extraction run = ExtractInto(temp.path(), Data(L"cp932.lzh"), row);
+    const Extraction run = ExtractAlone(TryLzh, temp.path(), Data(L"cp932.lzh"), row);
     ASSERT_FALSE(run.lines.empty());
     EXPECT_NE(L"表示.txt(88bytes)", run.lines[0]) << row;
     EXPECT_FALSE(FileExists(temp / L"out\\表示.txt")) << row;
   }
 }
 
-TEST(ExtractLzh, RealArchivesFromOtherTools) {
+TEST(ExtractLzh, ExtractsRealArchivesFromOtherTools) {
   SKIP_WITHOUT_FIXTURES();
   struct Case {
     const wchar_t* archive;
@@ -102,12 +101,12 @@ TEST(ExtractLzh, RealArchivesFromOtherTools) {
   };
   for (const Case& c : cases) {
     TempFolder temp;
-    const Extraction run = ExtractInto(temp.path(), Fixture(c.archive));
+    const Extraction run = ExtractAlone(TryLzh, temp.path(), Fixture(c.archive));
     EXPECT_EQ(Ended(c.lines), run.lines) << Utf8(c.archive);
   }
 }
 
-TEST(ExtractLzh, MadeArchives) {
+TEST(ExtractLzh, ExtractsArchivesTheTestsMake) {
   struct Case {
     const char* what;
     std::vector<LzhMember> members;
@@ -128,12 +127,12 @@ TEST(ExtractLzh, MadeArchives) {
   for (const Case& c : cases) {
     TempFolder temp;
     ASSERT_TRUE(WriteBytes(temp / L"made.lzh", MakeLzh(c.members)));
-    const Extraction run = ExtractInto(temp.path(), temp / L"made.lzh");
+    const Extraction run = ExtractAlone(TryLzh, temp.path(), temp / L"made.lzh");
     EXPECT_EQ(Ended(c.lines), run.lines) << c.what;
     EXPECT_EQ(c.tree, run.tree) << c.what;
     for (const DialogEvent& event : run.events) {
       EXPECT_NE(DialogEvent::kBox, event.kind) << c.what;
-      EXPECT_EQ(event.text != L"종료", event.busy) << c.what;
+      EXPECT_EQ(event.text != kFinished, event.busy) << c.what;
     }
   }
 }
@@ -164,7 +163,7 @@ TEST(ExtractLzh, ACommandThatWouldBeCutIsNotPassedOn) {
   ASSERT_TRUE(WriteBytes(archive, MakeLzh({{longName, "l"}, {"after.txt", "a"}})));
   DialogHost host;
   host.Extract(archive, deep + L"\\" + std::wstring(254 - deep.size(), L'o') + L"\\");
-  EXPECT_EQ(Ended({L"파일 열기 실패:" + Widen(longName), L"after.txt(1bytes)"}), host.Lines());
+  EXPECT_EQ(Ended({kOpenFailed + Widen(longName), L"after.txt(1bytes)"}), host.Lines());
 }
 
 TEST(ExtractLzh, AFileTheLibraryCannotOpen) {
@@ -172,10 +171,10 @@ TEST(ExtractLzh, AFileTheLibraryCannotOpen) {
   ASSERT_TRUE(WriteBytes(temp / L"BOOK.LZH", "not an archive at all"));
   const Extraction run = ExtractInto(temp.path(), temp / L"BOOK.LZH");
   ASSERT_EQ(3u, run.events.size());
-  EXPECT_EQ(L"파일 열기 실패", run.events[0].text);
+  EXPECT_EQ(kArchiveOpenFailed, run.events[0].text);
   EXPECT_EQ(DialogEvent::kBox, run.events[1].kind);
   EXPECT_EQ(kCannotExtract, run.events[1].text);
-  EXPECT_EQ(L"종료", run.events[2].text);
+  EXPECT_EQ(kFinished, run.events[2].text);
   for (const DialogEvent& event : run.events) EXPECT_FALSE(event.busy);
   EXPECT_FALSE(FolderExists(temp / L"out"));
 }
@@ -183,7 +182,7 @@ TEST(ExtractLzh, AFileTheLibraryCannotOpen) {
 TEST(ExtractLzh, FailedMembersGetTheLibrarysCode) {
   SKIP_WITHOUT_FIXTURES();
   TempFolder temp;
-  const Extraction run = ExtractInto(temp.path(), Fixture(L"lzh/lhasa/archives/regression/truncated.lzh"));
+  const Extraction run = ExtractAlone(TryLzh, temp.path(), Fixture(L"lzh/lhasa/archives/regression/truncated.lzh"));
   ASSERT_EQ(2u, run.lines.size());
   EXPECT_EQ(0u, run.lines[0].find(L"압축풀기 실패:")) << Utf8(run.lines[0]);
   EXPECT_NE(std::wstring::npos, run.lines[0].find(L"(0x800")) << Utf8(run.lines[0]);
@@ -194,7 +193,7 @@ TEST(ExtractLzh, StopIsHonouredBetweenMembers) {
   TempFolder temp;
   DialogHost host;
   host.ExtractAndStop(Data(L"cp932.lzh"), temp / L"out");
-  EXPECT_EQ(Ended({L"중지"}), host.Lines());
+  EXPECT_EQ(Ended({kStopped}), host.Lines());
   EXPECT_TRUE(ListTree(temp / L"out").empty());
 }
 
@@ -236,10 +235,10 @@ TEST(ExtractLzh, DamageIsLoggedAfterTheMembers) {
   for (const Case& c : cases) {
     TempFolder temp;
     ASSERT_TRUE(WriteBytes(temp / L"made.lzh", c.archive));
-    const Extraction run = ExtractInto(temp.path(), temp / L"made.lzh");
+    const Extraction run = ExtractAlone(TryLzh, temp.path(), temp / L"made.lzh");
     EXPECT_EQ(Ended(c.lines), run.lines) << c.what;
     EXPECT_TRUE(run.boxes.empty()) << c.what;
-    EXPECT_EQ(c.lines.back() == kDamaged, Lzh.ListingDamaged()) << c.what;
+    EXPECT_EQ(c.lines.back() == kDamaged, ProcessLzhLibrary.ListingDamaged()) << c.what;
   }
 }
 
@@ -255,7 +254,7 @@ TEST(ExtractLzh, ASelfExtractorsCodeIsNoDamage) {
     for (int stubbed = 0; stubbed < 2; ++stubbed) {
       TempFolder temp;
       ASSERT_TRUE(WriteBytes(temp / L"copy.lzh", stubbed ? SelfExtractorStub() + bytes : bytes));
-      lines[stubbed] = ExtractInto(temp.path(), temp / L"copy.lzh").lines;
+      lines[stubbed] = ExtractAlone(TryLzh, temp.path(), temp / L"copy.lzh").lines;
     }
     EXPECT_EQ(lines[0], lines[1]) << Utf8(archive);
     EXPECT_EQ(lines[1].end(), std::find(lines[1].begin(), lines[1].end(), kDamaged)) << Utf8(archive);
@@ -270,14 +269,14 @@ TEST(LzhLibrary, LoadsOnceAndListsAfresh) {
   ASSERT_TRUE(WriteBytes(temp / L"bad.lzh", "no archive"));
   {
     LzhLibrary library;
-    EXPECT_EQ(0, library.OpenAndList(nullptr, (temp / L"two.lzh").c_str(), 932));
+    EXPECT_EQ(0, library.OpenAndList((temp / L"two.lzh").c_str(), 932));
     ASSERT_EQ(1, library.Load());
     ASSERT_EQ(1, library.Load());
-    ASSERT_EQ(1, library.OpenAndList(nullptr, (temp / L"two.lzh").c_str(), 932));
+    ASSERT_EQ(1, library.OpenAndList((temp / L"two.lzh").c_str(), 932));
     ASSERT_EQ(2u, library.Entries().size());
     EXPECT_STREQ(L"a\\b.txt", library.Entries()[0].name);
     EXPECT_EQ(2u, library.Entries()[1].size);
-    EXPECT_EQ(0, library.OpenAndList(nullptr, (temp / L"bad.lzh").c_str(), 932));
+    EXPECT_EQ(0, library.OpenAndList((temp / L"bad.lzh").c_str(), 932));
     EXPECT_TRUE(library.Entries().empty());
   }
 }
@@ -287,7 +286,7 @@ TEST(LzhLibrary, ASecondRunDoesNotLoadAgain) {
   TempFolder temp;
   for (int run = 0; run < 2; ++run) ExtractInto(temp.path(), Data(L"cp936.lzh"), k936);
   ASSERT_TRUE(LibraryIsLoaded());
-  Lzh.Unload();
+  ProcessLzhLibrary.Unload();
   EXPECT_FALSE(LibraryIsLoaded());
 }
 

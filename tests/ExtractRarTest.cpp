@@ -1,5 +1,6 @@
 #include "extract/rar/ExtractRar.h"
 
+#include <windows.h>
 #include <gtest/gtest.h>
 #include <unrar/dll.hpp>
 
@@ -8,10 +9,9 @@
 #include <thread>
 
 #include "app/resource.h"
-#include "extract/rar/RarMemberPath.h"
-#include "run/RunControl.h"
 #include "tests/support/DialogHost.h"
-#include "tests/support/LogTexts.h"
+#include "tests/support/RecordingReport.h"
+#include "tests/support/Texts.h"
 #include "tests/support/RarWriter.h"
 #include "tests/support/TestSupport.h"
 
@@ -27,12 +27,12 @@ void CopyFixtures(const TempFolder& temp, const std::vector<std::wstring>& names
 TEST(ExtractRar, NotARarIsLeftToTheNextFormat) {
   TempFolder temp;
   ASSERT_TRUE(WriteBytes(temp / L"text.rar", "Rar! is not enough"));
-  DialogHost host;
-  int notThisFormat = 0;
-  EXPECT_EQ(0, ExtractRar(host.dialog(), host.item(IDC_LOG_LIST), (temp / L"text.rar").c_str(),
-                          (temp / L"out").c_str(), &notThisFormat));
-  EXPECT_EQ(1, notThisFormat);
-  EXPECT_TRUE(host.TakeEvents().empty());
+  RecordingReport report;
+  const std::wstring archive = temp / L"text.rar";
+  const std::wstring destination = temp / L"out";
+  EXPECT_EQ(ExtractOutcome::NotThisFormat, ExtractRar({archive.c_str(), destination.c_str(), 932}, report));
+  EXPECT_TRUE(report.events.empty());
+  EXPECT_FALSE(report.started);
   EXPECT_FALSE(FolderExists(temp / L"out"));
 }
 
@@ -59,7 +59,7 @@ TEST(ExtractRar, UnicodeNamesWhateverTheCodePage) {
   for (const Case& c : cases) {
     for (int row = 0; row < 4; ++row) {
       TempFolder temp;
-      const Extraction run = ExtractInto(temp.path(), Rar(c.archive), row);
+      const Extraction run = ExtractAlone(ExtractRar, temp.path(), Rar(c.archive), row);
       if (c.lines.empty()) {
         EXPECT_EQ(L"👋🌎.txt,13bytes", run.lines.at(0)) << row;
         EXPECT_EQ("Hello, world!", ReadBytes(temp / L"out\\👋🌎.txt").substr(0, 13)) << row;
@@ -72,7 +72,7 @@ TEST(ExtractRar, UnicodeNamesWhateverTheCodePage) {
   }
 }
 
-TEST(ExtractRar, SolidAndMultiVolumeArchives) {
+TEST(ExtractRar, ExtractsSolidAndMultiVolumeArchives) {
   SKIP_WITHOUT_FIXTURES();
   struct Case {
     const wchar_t* archive;
@@ -142,13 +142,13 @@ TEST(ExtractRar, EncryptedMembersAreSkippedAndTheWalkGoesOn) {
   };
   for (const Case& c : cases) {
     TempFolder temp;
-    const Extraction run = ExtractInto(temp.path(), Rar(c.archive));
+    const Extraction run = ExtractAlone(ExtractRar, temp.path(), Rar(c.archive));
     EXPECT_EQ(Ended(c.lines), run.lines) << Utf8(c.archive);
     EXPECT_EQ(c.files, run.tree) << Utf8(c.archive);
   }
 }
 
-TEST(ExtractRar, WrittenArchives) {
+TEST(ExtractRar, ExtractsArchivesTheTestsWrite) {
   const std::string big(300000, 'b');
   struct Case {
     const char* what;
@@ -166,14 +166,14 @@ TEST(ExtractRar, WrittenArchives) {
     for (const Case& c : cases) {
       TempFolder temp;
       ASSERT_TRUE(WriteBytes(temp / L"made.rar", make(c.members)));
-      const Extraction run = ExtractInto(temp.path(), temp / L"made.rar");
+      const Extraction run = ExtractAlone(ExtractRar, temp.path(), temp / L"made.rar");
       EXPECT_EQ(Ended(c.lines), run.lines) << c.what;
       EXPECT_EQ(c.tree, run.tree) << c.what;
     }
   }
 }
 
-TEST(ExtractRar, DamagedDataAndHeaders) {
+TEST(ExtractRar, ReportsDamagedDataAndHeaders) {
   const std::vector<RarMember> members = {{L"one.txt", "first member"}, {L"two.txt", "second member"},
                                           {L"three.txt", "third member"}};
   for (const auto& make : {MakeRar4, MakeRar5}) {
@@ -188,12 +188,12 @@ TEST(ExtractRar, DamagedDataAndHeaders) {
     ASSERT_TRUE(WriteBytes(temp / L"header.rar", badHeader));
 
     TempFolder first;
-    const Extraction data = ExtractInto(first.path(), temp / L"data.rar");
+    const Extraction data = ExtractAlone(ExtractRar, first.path(), temp / L"data.rar");
     EXPECT_EQ(Ended({L"one.txt,12bytes", L"two.txt,13bytes", kDamaged, L"three.txt,12bytes"}), data.lines);
     EXPECT_EQ((std::vector<std::wstring>{L"one.txt", L"three.txt"}), data.tree);
 
     TempFolder second;
-    const Extraction header = ExtractInto(second.path(), temp / L"header.rar");
+    const Extraction header = ExtractAlone(ExtractRar, second.path(), temp / L"header.rar");
     // The library still hands out the header whose checksum is wrong, and says so at the next
     // read; without its line the walk would end there in silence.
     EXPECT_EQ(Ended({L"one.txt,12bytes", L"two.txt,13bytes", L"three.txt,12bytes", L" 에러 : 에러코드(12)"}),
@@ -261,7 +261,7 @@ TEST(ExtractRar, TheLogSaysWhatIsOnDisk) {
   for (const Case& c : cases) {
     TempFolder temp;
     ASSERT_TRUE(WriteBytes(temp / L"made.rar", c.archive));
-    const Extraction run = ExtractInto(temp.path(), temp / L"made.rar");
+    const Extraction run = ExtractAlone(ExtractRar, temp.path(), temp / L"made.rar");
     EXPECT_EQ(Ended(c.lines), run.lines) << c.what;
     EXPECT_EQ(c.tree, run.tree) << c.what;
   }
@@ -279,7 +279,7 @@ void ExpectLogMatchesDisk(const std::vector<std::wstring>& lines, const std::wst
   }
 }
 
-TEST(ExtractRar, LinksAndContinuedMembersOfTheSharedArchives) {
+TEST(ExtractRar, ReportsTheLinksAndContinuedMembersOfTheSharedArchives) {
   SKIP_WITHOUT_FIXTURES();
   const std::wstring bin = L"home\\antek\\temp\\build\\unrar5\\libarchive\\bin\\";
   struct Case {
@@ -301,114 +301,11 @@ TEST(ExtractRar, LinksAndContinuedMembersOfTheSharedArchives) {
   };
   for (const Case& c : cases) {
     TempFolder temp;
-    const Extraction run = ExtractInto(temp.path(), Rar(c.archive));
+    const Extraction run = ExtractAlone(ExtractRar, temp.path(), Rar(c.archive));
     if (!c.lines.empty()) {
       EXPECT_EQ(Ended(c.lines), run.lines) << Utf8(c.archive);
     }
     ExpectLogMatchesDisk(run.lines, temp / L"out", c.archive);
-  }
-}
-
-struct PathCase {
-  const wchar_t* destination;
-  const wchar_t* name;        // as the library gives it
-  const wchar_t* path;        // where it is written; null when it is refused
-};
-
-const PathCase kPaths[] = {
-    {L"D:\\out", L"a.txt", L"D:\\out\\a.txt"},
-    {L"D:\\out\\", L"docs\\sub\\a.txt", L"D:\\out\\docs\\sub\\a.txt"},
-    {L"D:\\out/", L"a.txt", L"D:\\out/\\a.txt"},
-    {L"", L"a.txt", L"a.txt"},
-    {L"D:\\out", L"docs\\", L"D:\\out\\docs\\"},
-    {L"D:\\out", L"\u8868\u793a.txt", L"D:\\out\\\u8868\u793a.txt"},
-    {L"D:\\out", L"..a", L"D:\\out\\..a"},
-    {L"D:\\out", L"a..b.txt", L"D:\\out\\a..b.txt"},
-    {L"D:\\out", L"CONSOLE.txt", L"D:\\out\\CONSOLE.txt"},
-    {L"D:\\out", L"COM10", L"D:\\out\\COM10"},
-    // Prefixes and climbs that the library removes.
-    {L"D:\\out", L"\\etc\\passwd", L"D:\\out\\etc\\passwd"},
-    {L"D:\\out", L"C:\\x.txt", L"D:\\out\\x.txt"},
-    {L"D:\\out", L"C:x.txt", L"D:\\out\\x.txt"},
-    {L"D:\\out", L"1:b.txt", L"D:\\out\\b.txt"},
-    {L"D:\\out", L"\\\\srv\\share\\x.txt", L"D:\\out\\x.txt"},
-    {L"D:\\out", L"..\\..\\evil.txt", L"D:\\out\\evil.txt"},
-    {L"D:\\out", L"a\\..\\..\\evil.txt", L"D:\\out\\evil.txt"},
-    {L"D:\\out", L"C:\\..\\x:y", L"D:\\out\\y"},
-    // Trailing dots and spaces dropped, devices renamed, characters Windows refuses replaced.
-    {L"D:\\out", L"name. ", L"D:\\out\\name"},
-    {L"D:\\out", L"dir. \\file.txt ", L"D:\\out\\dir\\file.txt"},
-    {L"D:\\out", L"CON", L"D:\\out\\_CON"},
-    {L"D:\\out", L"con.txt", L"D:\\out\\_con.txt"},
-    {L"D:\\out", L"x\\NUL.txt", L"D:\\out\\x\\_NUL.txt"},
-    {L"D:\\out", L"Aux.tar.gz", L"D:\\out\\_Aux.tar.gz"},
-    {L"D:\\out", L"prn \\a", L"D:\\out\\_prn\\a"},
-    {L"D:\\out", L"lpt9.log", L"D:\\out\\_lpt9.log"},
-    {L"D:\\out", L"..\\CON", L"D:\\out\\_CON"},
-    {L"D:\\out", L"r13<>|.txt", L"D:\\out\\r13___.txt"},
-    {L"D:\\out", L"why?\"*.txt", L"D:\\out\\why___.txt"},
-    {L"D:\\out", L"a\x01" L"b", L"D:\\out\\a_b"},
-    {L"D:\\out", L"docs\\b:c.txt", L"D:\\out\\docs\\b_c.txt"},
-    {L"D:\\out", L"a.txt:stream", L"D:\\out\\a.txt_stream"},
-    {L"D:\\o<u>t", L"a?b", L"D:\\o<u>t\\a_b"},
-    {L"D:\\CON\\", L"a.txt", L"D:\\_CON\\a.txt"},
-    // Refused: what is left is no ordinary name below the destination.
-    {L"D:\\out", L"", nullptr},
-    {L"D:\\out", L"..", nullptr},
-    {L"D:\\out", L".", nullptr},
-    {L"D:\\out", L"a\\..", nullptr},
-    {L"D:\\out", L"a\\.\\b", nullptr},
-    {L"D:\\out", L"a\\.. \\b.txt", nullptr},
-    {L"D:\\out", L"a\\. \\b.txt", nullptr},
-    {L"D:\\out", L"a\\...\\b.txt", nullptr},
-    {L"D:\\out", L"a\\ \\b.txt", nullptr},
-    {L"D:\\out", L"a\\\\b.txt", nullptr},
-    {L"D:\\out", L":x", nullptr},
-    {L"D:\\out", L"COM\u00b9", nullptr},
-    {L"D:\\out", L"CONOUT$", nullptr},
-    {L"D:\\out", L"NUL .txt", nullptr},
-    {L"D:\\out", L"\\\\..\\.. \\x", nullptr},
-    {L"D:\\out", L"\\\\..\\NUL .x\\y.txt", nullptr},
-    {L"", L".. \\x", nullptr},
-};
-
-TEST(RarMemberPath, TableOfNames) {
-  for (const PathCase& c : kPaths) {
-    wchar_t path[kRarPathChars] = L"";
-    const int accepted = RarMemberPath(c.destination, c.name, path);
-    EXPECT_EQ(c.path != nullptr, accepted == 1) << Utf8(c.destination) << " + " << Utf8(c.name);
-    if (c.path != nullptr) {
-      EXPECT_EQ(std::wstring(c.path), path) << Utf8(c.destination) << " + " << Utf8(c.name);
-    }
-  }
-}
-
-// The path is the one the library makes for itself: extracted by the library alone, with no
-// path handed to it, each accepted member turns up there.
-TEST(RarMemberPath, IsWhereTheLibraryWritesByItself) {
-  const wchar_t* const names[] = {L"a.txt",        L"docs\\sub\\a.txt", L"..\\..\\evil.txt",   L"C:\\x.txt",
-                                  L"name. ",       L"dir. \\file.txt ", L"CON",                L"x\\NUL.txt",
-                                  L"prn \\a",      L"Aux.tar.gz",       L"r13<>|.txt",         L"why?\"*.txt",
-                                  L"\\\\srv\\share\\x.txt", L"a\\..\\..\\evil2.txt", L"..a"};
-  for (const auto& make : {MakeRar4, MakeRar5}) {
-    for (const wchar_t* name : names) {
-      TempFolder temp;
-      ASSERT_TRUE(WriteBytes(temp / L"one.rar", make({{name, "data"}})));
-      std::wstring archive = temp / L"one.rar";
-      std::wstring destination = temp / L"out";
-      RAROpenArchiveDataEx request = {};
-      request.ArcNameW = &archive[0];
-      request.OpenMode = RAR_OM_EXTRACT;
-      std::unique_ptr<void, decltype(&RARCloseArchive)> rar(RAROpenArchiveEx(&request), &RARCloseArchive);
-      ASSERT_EQ(0u, request.OpenResult);
-      RARHeaderDataEx header = {};
-      ASSERT_EQ(0, RARReadHeaderEx(rar.get(), &header));
-      wchar_t path[kRarPathChars];
-      EXPECT_EQ(1, RarMemberPath(destination.c_str(), header.FileNameW, path)) << Utf8(name);
-      RARProcessFileW(rar.get(), RAR_EXTRACT, &destination[0], nullptr);
-      rar.reset();
-      EXPECT_EQ("data", ReadBytes(path)) << Utf8(name) << " -> " << Utf8(path);
-    }
   }
 }
 
@@ -452,9 +349,9 @@ TEST(ExtractRar, StopTakesEffectBeforeTheNextMember) {
   ASSERT_TRUE(WriteBytes(temp / L"three.rar", MakeRar5({{L"a.txt", "a"}, {L"b.txt", "b"}, {L"c.txt", "c"}})));
   DialogHost host;
   host.ExtractAndStop(temp / L"three.rar", temp / L"out");
-  EXPECT_EQ(Ended({L"a.txt,1bytes", L"중지"}), host.Lines());
+  EXPECT_EQ(Ended({L"a.txt,1bytes", kStopped}), host.Lines());
   EXPECT_TRUE(ListTree(temp / L"out").empty());
-  for (const DialogEvent& event : host.TakeEvents()) EXPECT_EQ(event.text != L"종료", event.busy);
+  for (const DialogEvent& event : host.TakeEvents()) EXPECT_EQ(event.text != kFinished, event.busy);
 }
 
 // Posts a click on a button of the dialog from another thread once `path` exists, so that only a

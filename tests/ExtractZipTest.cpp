@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "app/resource.h"
-#include "run/RunControl.h"
 #include "tests/support/DialogHost.h"
-#include "tests/support/LogTexts.h"
+#include "tests/support/RecordingReport.h"
+#include "tests/support/Texts.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ZipMaker.h"
 
@@ -18,14 +18,13 @@ enum CodePageRow { k932, k936, k950, k949, kUtf8 };
 TEST(ExtractZip, NotAZipIsLeftToTheNextFormat) {
   TempFolder temp;
   ASSERT_TRUE(WriteBytes(temp / L"text.zip", "hello"));
-  DialogHost host;
-  int notThisFormat = 0;
-  EXPECT_EQ(0, ExtractZip(host.dialog(), host.item(IDC_LOG_LIST), (temp / L"text.zip").c_str(),
-                          (temp / L"out").c_str(), &notThisFormat));
-  EXPECT_EQ(1, notThisFormat);
-  EXPECT_TRUE(host.TakeEvents().empty());
-  EXPECT_TRUE(host.IsEnabled(IDC_EXTRACT));
-  EXPECT_FALSE(host.IsEnabled(IDC_STOP));
+  RecordingReport report;
+  const std::wstring archive = temp / L"text.zip";
+  const std::wstring destination = temp / L"out";
+  EXPECT_EQ(ExtractOutcome::NotThisFormat, ExtractZip({archive.c_str(), destination.c_str(), 932}, report));
+  EXPECT_TRUE(report.events.empty());
+  // It never started, so the dialog would never have turned busy.
+  EXPECT_FALSE(report.started);
 }
 
 // Names whose double-byte characters have trail bytes 0x5C or 0x7C, which must not be read as
@@ -50,7 +49,7 @@ TEST(ExtractZip, NamesAreDecodedFromTheChosenCodePage) {
       TempFolder temp;
       // A wrongly decoded name may hold characters that file names cannot, which ends the walk.
       ASSERT_TRUE(MakeZip(temp / L"names.zip", {{"plain.txt", "ascii"}, {c.stored, "data"}}));
-      const Extraction run = ExtractInto(temp.path(), temp / L"names.zip", row);
+      const Extraction run = ExtractAlone(ExtractZip, temp.path(), temp / L"names.zip", row);
       const std::wstring shown = run.lines.size() < 2 ? L"" : run.lines[1];
       std::wstring logged = c.name;
       std::replace(logged.begin(), logged.end(), L'\\', L'/');
@@ -66,7 +65,7 @@ TEST(ExtractZip, NamesAreDecodedFromTheChosenCodePage) {
   }
 }
 
-TEST(ExtractZip, RealArchivesFromOtherTools) {
+TEST(ExtractZip, ExtractsRealArchivesFromOtherTools) {
   SKIP_WITHOUT_FIXTURES();
   struct Case {
     const wchar_t* archive;
@@ -95,14 +94,14 @@ TEST(ExtractZip, RealArchivesFromOtherTools) {
   };
   for (const Case& c : cases) {
     TempFolder temp;
-    const Extraction run = ExtractInto(temp.path(), Fixture(c.archive), c.row);
+    const Extraction run = ExtractAlone(ExtractZip, temp.path(), Fixture(c.archive), c.row);
     EXPECT_EQ(Ended(c.lines), run.lines) << Utf8(c.archive);
     EXPECT_EQ(c.files, run.tree) << Utf8(c.archive);
     EXPECT_TRUE(run.boxes.empty()) << Utf8(c.archive);
   }
 }
 
-TEST(ExtractZip, FoldersEmptyFilesAndPercentSigns) {
+TEST(ExtractZip, WritesFoldersEmptyFilesAndPercentSigns) {
   TempFolder temp;
   ASSERT_TRUE(MakeZip(temp / L"a.zip", {{"a/", ""},
                                         {"a/b/c.txt", "abc"},
@@ -110,7 +109,7 @@ TEST(ExtractZip, FoldersEmptyFilesAndPercentSigns) {
                                         {"100%s%d%n.txt", "%"},
                                         {"stored.txt", "kept as it is", 0},
                                         {"a\\back.txt", "backslash"}}));
-  const Extraction run = ExtractInto(temp.path(), temp / L"a.zip");
+  const Extraction run = ExtractAlone(ExtractZip, temp.path(), temp / L"a.zip");
   EXPECT_EQ(Ended({L"a/b/c.txt,3bytes", L"empty.txt,0bytes", L"100%s%d%n.txt,1bytes", L"stored.txt,13bytes",
                    L"a\\back.txt,9bytes"}),
             run.lines);
@@ -127,19 +126,18 @@ TEST(ExtractZip, ExtractingAgainOverwritesAndAFolderInTheWayIsPassedOver) {
   ASSERT_TRUE(CreateDirectoryW((temp / L"out").c_str(), nullptr));
   ASSERT_TRUE(WriteBytes(temp / L"out\\x.txt", "an older and longer text"));
   ASSERT_TRUE(CreateDirectoryW((temp / L"out\\taken").c_str(), nullptr));
-  const Extraction run = ExtractInto(temp.path(), temp / L"a.zip");
+  const Extraction run = ExtractAlone(ExtractZip, temp.path(), temp / L"a.zip");
   EXPECT_EQ(Ended({L"x.txt,3bytes", L"y.txt,1bytes"}), run.lines);
   EXPECT_EQ("new", ReadBytes(temp / L"out\\x.txt"));
   EXPECT_TRUE(FolderExists(temp / L"out\\taken"));
 }
 
-TEST(ExtractZip, DestinationsWithAndWithoutTheirBackslash) {
+TEST(ExtractZip, TakesDestinationsWithAndWithoutTheirBackslash) {
   for (const wchar_t* suffix : {L"out", L"out\\", L"out/"}) {
     TempFolder temp;
     ASSERT_TRUE(MakeZip(temp / L"a.zip", {{"f.txt", "f"}}));
-    DialogHost host;
-    host.Extract(temp / L"a.zip", temp.path() + L"\\" + suffix);
-    EXPECT_EQ(Ended({L"f.txt,1bytes"}), host.Lines()) << Utf8(suffix);
+    EXPECT_EQ(Ended({L"f.txt,1bytes"}), ExtractWith(ExtractZip, temp / L"a.zip", temp.path() + L"\\" + suffix).lines)
+        << Utf8(suffix);
     EXPECT_EQ("f", ReadBytes(temp / L"out\\f.txt")) << Utf8(suffix);
   }
 }
@@ -158,15 +156,13 @@ TEST(ExtractZip, UnsafeNamesArePassedOver) {
   std::vector<std::wstring> expected;
   for (const char* name : names) {
     entries.push_back({name, "evil"});
-    expected.push_back(L"파일 열기 실패:" + Widen(name));
+    expected.push_back(kOpenFailed + Widen(name));
   }
   entries.push_back({"good.txt", "good"});
   expected.push_back(L"good.txt,4bytes");
   ASSERT_TRUE(CreateDirectoryW((temp / L"deep").c_str(), nullptr));
   ASSERT_TRUE(MakeZip(temp / L"evil.zip", entries));
-  DialogHost host;
-  host.Extract(temp / L"evil.zip", temp / L"deep\\out\\");
-  EXPECT_EQ(Ended(expected), host.Lines());
+  EXPECT_EQ(Ended(expected), ExtractWith(ExtractZip, temp / L"evil.zip", temp / L"deep\\out\\").lines);
   EXPECT_EQ((std::vector<std::wstring>{L"deep\\", L"deep\\out\\", L"deep\\out\\good.txt", L"evil.zip"}),
             ListTree(temp.path()));
 }
@@ -176,9 +172,9 @@ TEST(ExtractZip, NamesBeyondTheBuffersArePassedOverWithAReadableLine) {
   const std::string longName = std::string(300, 'n') + ".txt";
   const std::string fits = std::string(250, 'f');
   ASSERT_TRUE(MakeZip(temp / L"long.zip", {{longName, "x"}, {fits, "y"}, {"ok.txt", "z"}}));
-  const Extraction run = ExtractInto(temp.path(), temp / L"long.zip");
+  const Extraction run = ExtractAlone(ExtractZip, temp.path(), temp / L"long.zip");
   // The second name fits its buffer but not once it is joined to the destination.
-  EXPECT_EQ(Ended({L"파일 열기 실패:" + Widen(longName), L"파일 열기 실패:" + Widen(fits), L"ok.txt,1bytes"}),
+  EXPECT_EQ(Ended({kOpenFailed + Widen(longName), kOpenFailed + Widen(fits), L"ok.txt,1bytes"}),
             run.lines);
   EXPECT_EQ((std::vector<std::wstring>{L"ok.txt"}), run.tree);
 }
@@ -203,11 +199,11 @@ TEST(ExtractZip, Utf8NamesComeOutComposed) {
   const std::wstring decomposed = L"\x1112\x1161\x11AB\x1100\x1173\x11AF";
   TempFolder temp;
   ASSERT_TRUE(MakeZip(temp / L"mac.zip", {{Utf8(decomposed + L".txt"), "mac"}, {Utf8(L"폴더/" + decomposed + L"2.txt"), "f", 8, true}}));
-  const Extraction run = ExtractInto(temp.path(), temp / L"mac.zip", kUtf8);
+  const Extraction run = ExtractAlone(ExtractZip, temp.path(), temp / L"mac.zip", kUtf8);
   EXPECT_EQ(Ended({L"한글.txt,3bytes", L"폴더/한글2.txt,1bytes"}), run.lines);
   EXPECT_EQ((std::vector<std::wstring>{L"폴더\\", L"폴더\\한글2.txt", L"한글.txt"}), run.tree);
   // Under a CJK row the unflagged name is read as that page would, the flagged one stays UTF-8.
-  const Extraction korean = ExtractInto(temp.path(), temp / L"mac.zip", k949);
+  const Extraction korean = ExtractAlone(ExtractZip, temp.path(), temp / L"mac.zip", k949);
   ASSERT_EQ(3u, korean.lines.size());
   EXPECT_NE(L"한글.txt,3bytes", korean.lines[0]);
   EXPECT_EQ(L"폴더/한글2.txt,1bytes", korean.lines[1]);
@@ -218,7 +214,7 @@ TEST(ExtractZip, EncryptedMembersAreNotWrittenAndTheWalkGoesOn) {
   ASSERT_TRUE(MakeZip(temp / L"e.zip", {{"secret.txt", "secret data", 8, false, "pass"},
                                         {"stored secret.txt", "secret", 0, false, "pass"},
                                         {"open.txt", "open"}}));
-  const Extraction run = ExtractInto(temp.path(), temp / L"e.zip");
+  const Extraction run = ExtractAlone(ExtractZip, temp.path(), temp / L"e.zip");
   EXPECT_EQ(Ended({L"파일 열기 실패:secret.txt", L"파일 열기 실패:stored secret.txt", L"open.txt,4bytes"}), run.lines);
   EXPECT_EQ((std::vector<std::wstring>{L"open.txt"}), run.tree);
 }
@@ -359,7 +355,7 @@ TEST(ExtractZip, FilesKeepTheirMembersTimes) {
   }
   TempFolder temp;
   ASSERT_TRUE(MakeZip(temp / L"t.zip", entries));
-  const Extraction run = ExtractInto(temp.path(), temp / L"t.zip");
+  const Extraction run = ExtractAlone(ExtractZip, temp.path(), temp / L"t.zip");
   ASSERT_EQ(std::size(cases) + 1, run.lines.size());
   for (const Case& c : cases) {
     EXPECT_EQ(c.expected, ModifiedTicks(temp / (L"out\\" + Widen(c.name)))) << c.name;
@@ -378,7 +374,7 @@ TEST(ExtractZip, NamesWindowsForbidsArePassedOver) {
   entries.push_back({"after.txt", "2"});
   expected.push_back(L"after.txt,1bytes");
   ASSERT_TRUE(MakeZip(temp / L"c.zip", entries));
-  const Extraction run = ExtractInto(temp.path(), temp / L"c.zip");
+  const Extraction run = ExtractAlone(ExtractZip, temp.path(), temp / L"c.zip");
   EXPECT_EQ(Ended(expected), run.lines);
   EXPECT_EQ((std::vector<std::wstring>{L"after.txt"}), run.tree);
 }
@@ -387,7 +383,7 @@ TEST(ExtractZip, AFileThatCannotBeCreatedEndsTheWalk) {
   TempFolder temp;
   // The second member's folder would have to be where the first member is a file.
   ASSERT_TRUE(MakeZip(temp / L"c.zip", {{"taken", "1"}, {"taken/inside.txt", "2"}, {"after.txt", "3"}}));
-  const Extraction run = ExtractInto(temp.path(), temp / L"c.zip");
+  const Extraction run = ExtractAlone(ExtractZip, temp.path(), temp / L"c.zip");
   EXPECT_EQ(Ended({L"taken,1bytes", kOpenFailed + temp.path() + L"\\out\\taken/inside.txt"}), run.lines);
 }
 
@@ -395,9 +391,7 @@ TEST(ExtractZip, AShortWriteIsReported) {
   // Under Wine, Z:\dev\full is Linux's /dev/full, which refuses every write as a full disk does.
   TempFolder temp;
   ASSERT_TRUE(MakeZip(temp / L"w.zip", {{"full", std::string(100000, 'w')}, {"after.txt", "2"}}));
-  DialogHost host;
-  host.Extract(temp / L"w.zip", L"Z:\\dev");
-  EXPECT_EQ(Ended({L"full,100000bytes", kCannotWrite}), host.Lines());
+  EXPECT_EQ(Ended({L"full,100000bytes", kCannotWrite}), ExtractWith(ExtractZip, temp / L"w.zip", L"Z:\\dev").lines);
 }
 
 TEST(ExtractZip, StopDuringALargeMemberLeavesNoCutFile) {
@@ -409,7 +403,7 @@ TEST(ExtractZip, StopDuringALargeMemberLeavesNoCutFile) {
   EXPECT_EQ(Ended({L"big.bin,67108864bytes", kStopped}), host.Lines());
   EXPECT_FALSE(FileExists(temp / L"out\\big.bin"));
   EXPECT_FALSE(FileExists(temp / L"out\\after.txt"));
-  EXPECT_EQ(1, StopRequested);
+  EXPECT_TRUE(host.state().run.stopRequested);
   EXPECT_FALSE(host.IsEnabled(IDC_STOP));
   EXPECT_TRUE(host.IsEnabled(IDC_EXTRACT));
 }
@@ -420,7 +414,7 @@ TEST(ExtractZip, SizesOver4GiBAreShownWhole) {
   ASSERT_TRUE(MakeZipOfZeros(temp / L"huge.zip", "huge.bin", size));
   DialogHost host;
   host.ExtractAndStop(temp / L"huge.zip", temp / L"out");
-  EXPECT_EQ(Ended({L"huge.bin,5368709120bytes", L"중지"}), host.Lines());
+  EXPECT_EQ(Ended({L"huge.bin,5368709120bytes", kStopped}), host.Lines());
 }
 
 }  // namespace

@@ -6,11 +6,9 @@
 #include "tests/support/DialogHost.h"
 #include "tests/support/LzhMaker.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/Texts.h"
 
 namespace {
-
-const wchar_t kLibraryNeeded[] =
-    L"LZH 파일을 풀려면 UNLHA32.DLL이 필요합니다. 홈페이지가면 있으니까 홈페이지 가서 다운받으셈";
 
 TEST(LzhLibraryMissing, LoadFailsAndLeavesNothingLoaded) {
   LzhLibrary library;
@@ -18,7 +16,7 @@ TEST(LzhLibraryMissing, LoadFailsAndLeavesNothingLoaded) {
   EXPECT_EQ(nullptr, GetModuleHandleW(L"UNLHA32.DLL"));
   // A later load tries again from the start, and fails the same way.
   EXPECT_EQ(0, library.Load());
-  EXPECT_EQ(0, library.OpenAndList(nullptr, L"C:\\any.lzh", 932));
+  EXPECT_EQ(0, library.OpenAndList(L"C:\\any.lzh", 932));
 }
 
 TEST(LzhLibraryMissing, TheUserIsToldOnceAndTheRunEnds) {
@@ -30,10 +28,10 @@ TEST(LzhLibraryMissing, TheUserIsToldOnceAndTheRunEnds) {
     const std::vector<DialogEvent> events = host.TakeEvents();
     ASSERT_EQ(2u, events.size());
     EXPECT_EQ(DialogEvent::kBox, events[0].kind);
-    EXPECT_EQ(kLibraryNeeded, events[0].text);
-    EXPECT_EQ(L"VELK", events[0].caption);
+    EXPECT_EQ(kLzhLibraryMissing, events[0].text);
+    EXPECT_EQ(kBoxCaption, events[0].caption);
     EXPECT_EQ(0u, events[0].style);
-    EXPECT_EQ(L"종료", events[1].text);
+    EXPECT_EQ(kFinished, events[1].text);
     EXPECT_FALSE(FolderExists(temp / L"out"));
   }
 }

@@ -59,7 +59,7 @@ const NameCase kNames[] = {
     {L"..\\CON", 0},
 };
 
-TEST(MemberPath, TableOfNames) {
+TEST(MemberPath, JudgesATableOfNames) {
   for (const NameCase& c : kNames) {
     EXPECT_EQ(c.safe, IsSafeMemberPath(c.name)) << "name: " << testing::PrintToString(std::wstring(c.name));
   }

@@ -1,4 +1,6 @@
-#include "run/Paths.h"
+#include "common/Paths.h"
+
+#include "app/ArchivePath.h"
 
 #include <gtest/gtest.h>
 

@@ -241,7 +241,7 @@ std::vector<Listed> ListAll(const std::wstring& archive) {
 
 // A member marked as continued, and the links: a Unix symbolic link in RAR 4 (its target is its
 // data), a hard link in RAR 5 (its target is in the header).
-TEST(RarWriter, LinksAndContinuedMembersAsTheLibraryReadsThem) {
+TEST(RarWriter, WritesLinksAndContinuedMembersAsTheLibraryReadsThem) {
   TempFolder temp;
   RarMember symlink;
   symlink.name = L"link";

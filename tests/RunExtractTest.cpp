@@ -2,18 +2,14 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include "app/CodePage.h"
 #include "app/resource.h"
-#include "run/Log.h"
-#include "run/RunControl.h"
 #include "tests/support/DialogHost.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/Texts.h"
 #include "tests/support/ZipMaker.h"
 
 namespace {
-
-const wchar_t kChooseFirst[] = L"압축(zip/rar) 파일을 먼저 선택해 주삼. 드래그&드롭도 가능함.";
-const wchar_t kBadPath[] = L"압축 파일 경로가 바르지 않네..";
-const wchar_t kCannotExtract[] = L"풀 수 있는 압축 파일이 아니거나 파일이 손상됐어.";
 
 TEST(RunExtract, InputTestsShowABoxAndLogNothing) {
   TempFolder temp;
@@ -30,20 +26,20 @@ TEST(RunExtract, InputTestsShowABoxAndLogNothing) {
   for (const Case& c : cases) {
     DialogHost host;
     host.SelectCodePage(2);
-    StopRequested = 1;
+    host.state().run.stopRequested = true;
     host.Extract(c.archive, temp / L"out\\", 2);
     const std::vector<DialogEvent> events = host.TakeEvents();
     ASSERT_EQ(1u, events.size()) << Utf8(c.archive);
     EXPECT_EQ(DialogEvent::kBox, events[0].kind);
     EXPECT_EQ(c.box, events[0].text);
-    EXPECT_EQ(L"VELK", events[0].caption);
+    EXPECT_EQ(kBoxCaption, events[0].caption);
     EXPECT_EQ(0u, events[0].style);
     EXPECT_FALSE(events[0].busy);
     EXPECT_TRUE(host.Lines().empty());
     EXPECT_FALSE(host.IsEnabled(IDC_STOP));
-    // The stop flag and the code page are taken before the inputs are tested.
-    EXPECT_EQ(0, StopRequested);
-    EXPECT_EQ(950u, SelectedCodePage);
+    // The stop request is cleared and the code page read before the inputs are tested.
+    EXPECT_FALSE(host.state().run.stopRequested);
+    EXPECT_EQ(950u, SelectedCodePage(host.dialog()));
   }
   EXPECT_FALSE(FolderExists(temp / L"out"));
 }
@@ -61,8 +57,8 @@ TEST(RunExtract, ABlankDestinationShowsABoxAndWritesNothing) {
     host.Extract(temp / L"a.zip", destination);
     const std::vector<DialogEvent> events = host.TakeEvents();
     ASSERT_EQ(1u, events.size());
-    EXPECT_EQ(L"압축풀 경로를 먼저 선택해 주삼.", events[0].text);
-    EXPECT_EQ(L"VELK", events[0].caption);
+    EXPECT_EQ(kNoDestination, events[0].text);
+    EXPECT_EQ(kBoxCaption, events[0].caption);
     EXPECT_EQ(0u, events[0].style);
     EXPECT_TRUE(host.Lines().empty());
   }
@@ -92,7 +88,7 @@ TEST(RunExtract, AFileNoExtractorTakesGetsTheBoxThenTheEnd) {
     EXPECT_EQ(kCannotExtract, events[0].text);
     EXPECT_FALSE(events[0].busy);
     EXPECT_EQ(DialogEvent::kLine, events[1].kind);
-    EXPECT_EQ(L"종료", events[1].text);
+    EXPECT_EQ(kFinished, events[1].text);
     EXPECT_FALSE(events[1].busy);
   }
 }
@@ -102,13 +98,13 @@ TEST(RunExtract, RunsAppendBelowEachOtherAndBusyLastsWhileTheExtractorWorks) {
   ASSERT_TRUE(MakeZip(temp / L"a.zip", {{"one.txt", "1"}, {"two.txt", "22"}}));
   DialogHost host;
   for (int run = 0; run < 2; ++run) host.Extract(temp / L"a.zip", temp / L"out");
-  const std::vector<std::wstring> once = {L"one.txt,1bytes", L"two.txt,2bytes", L"종료"};
+  const std::vector<std::wstring> once = {L"one.txt,1bytes", L"two.txt,2bytes", kFinished};
   std::vector<std::wstring> twice = once;
   twice.insert(twice.end(), once.begin(), once.end());
   EXPECT_EQ(twice, host.Lines());
 
   for (const DialogEvent& event : host.TakeEvents()) {
-    EXPECT_EQ(event.text != L"종료", event.busy) << Utf8(event.text);
+    EXPECT_EQ(event.text != kFinished, event.busy) << Utf8(event.text);
   }
   EXPECT_TRUE(host.IsEnabled(IDC_EXTRACT));
   EXPECT_TRUE(host.IsEnabled(IDC_ARCHIVE_PATH));
@@ -146,7 +142,7 @@ TEST(RunExtract, MembersGetTheirFoldersInAnyOrder) {
                                         {"b\\c\\2.txt", "4"},
                                         {"top.txt", "5"}}));
   const std::vector<std::wstring> once = {L"a/1.txt,1bytes", L"b/c/1.txt,1bytes", L"a/2.txt,1bytes",
-                                          L"b\\c\\2.txt,1bytes", L"top.txt,1bytes", L"종료"};
+                                          L"b\\c\\2.txt,1bytes", L"top.txt,1bytes", kFinished};
   const std::vector<std::wstring> tree = {L"a\\",         L"a\\1.txt",   L"a\\2.txt",   L"a\\d\\",
                                           L"b\\",         L"b\\c\\",     L"b\\c\\1.txt", L"b\\c\\2.txt",
                                           L"top.txt"};
@@ -165,84 +161,8 @@ TEST(RunExtract, AFolderEntryThatCannotBeMadeEndsTheWalk) {
   TempFolder temp;
   ASSERT_TRUE(MakeZip(temp / L"a.zip", {{"f", "file"}, {"f/", ""}, {"after.txt", "x"}}));
   const Extraction run = ExtractInto(temp.path(), temp / L"a.zip");
-  EXPECT_EQ(Ended({L"f,4bytes", L"파일 열기 실패:" + temp.path() + L"\\out\\f/"}), run.lines);
+  EXPECT_EQ(Ended({L"f,4bytes", kOpenFailed + temp.path() + L"\\out\\f/"}), run.lines);
   EXPECT_EQ((std::vector<std::wstring>{L"f"}), run.tree);
-}
-
-TEST(SetBusy, EnablesAndDisablesByTheTable) {
-  DialogHost host;
-  const int idleOnly[] = {IDC_ARCHIVE_PATH, IDC_DEST_PATH, IDC_BROWSE_ARCHIVE, IDC_BROWSE_DEST, IDCANCEL, IDC_EXTRACT};
-  const int untouched[] = {IDC_CODE_PAGE, IDC_LOG_LIST, IDC_OPEN_DEST, IDC_ABOUT, IDC_HOME_PAGE};
-  for (int busy : {1, 0, 7, 0}) {
-    SetBusy(host.dialog(), busy);
-    for (int id : idleOnly) EXPECT_EQ(busy == 0, host.IsEnabled(id)) << id;
-    for (int id : untouched) EXPECT_TRUE(host.IsEnabled(id)) << id;
-    EXPECT_EQ(busy != 0, host.IsEnabled(IDC_STOP));
-  }
-}
-
-// While busy the list is not repainted for each line, but it takes every line, and it paints
-// again once the run is over.
-TEST(LogLine, ABusyListHoldsItsPaintingUntilTheRunEnds) {
-  DialogHost host;
-  ShowWindow(host.dialog(), SW_SHOW);
-  HWND list = host.item(IDC_LOG_LIST);
-  UpdateWindow(host.dialog());
-  SetBusy(host.dialog(), 1);
-  for (int i = 0; i < 100; ++i) LogLine(list, L"%d", i);
-  // No line asked for a repaint of its own.
-  EXPECT_FALSE(GetUpdateRect(list, nullptr, FALSE));
-  EXPECT_EQ(100u, host.Lines().size());
-  EXPECT_EQ(L"99", host.Lines().back());
-  SetBusy(host.dialog(), 0);
-  LogLine(list, L"종료");
-  EXPECT_GE(ListView_GetTopIndex(list) + ListView_GetCountPerPage(list), ListView_GetItemCount(list));
-}
-
-// Lines that arrive while the list is held widen its column when it is released.
-TEST(LogLine, AHeldListFitsItsColumnWhenReleased) {
-  DialogHost host;
-  ShowWindow(host.dialog(), SW_SHOW);
-  HWND list = host.item(IDC_LOG_LIST);
-  const std::wstring wide(120, L'w');
-  SetBusy(host.dialog(), 1);
-  LogLine(list, L"%s", L"short");
-  LogLine(list, L"%s", wide.c_str());
-  SetBusy(host.dialog(), 0);
-  EXPECT_GT(ListView_GetColumnWidth(list, 0), ListView_GetStringWidth(list, wide.c_str()));
-  EXPECT_EQ((std::vector<std::wstring>{L"short", wide}), host.Lines());
-}
-
-TEST(LogLine, KeepsArchiveTextAsItIsAndCutsLongLines) {
-  DialogHost host;
-  HWND list = host.item(IDC_LOG_LIST);
-  LogLine(list, L"%s,%I64ubytes", L"100%s %d.txt", 5000000000ull);
-  LogLine(list, L"%s", std::wstring(3000, L'x').c_str());
-  LogLine(list, L" 에러 : 에러코드(%d)", -3);
-  LogLine(list, L"압축풀기 실패:%s(0x%x)", L"a.txt", 10);
-  const std::vector<std::wstring> lines = host.Lines();
-  ASSERT_EQ(4u, lines.size());
-  EXPECT_EQ(L"100%s %d.txt,5000000000bytes", lines[0]);
-  EXPECT_EQ(std::wstring(2047, L'x'), lines[1]);
-  EXPECT_EQ(L" 에러 : 에러코드(-3)", lines[2]);
-  EXPECT_EQ(L"압축풀기 실패:a.txt(0xa)", lines[3]);
-}
-
-TEST(LogLine, TheColumnWidensToTheLongestLine) {
-  DialogHost host;
-  HWND list = host.item(IDC_LOG_LIST);
-  const int start = ListView_GetColumnWidth(list, 0);
-  LogLine(list, L"%s", L"short");
-  EXPECT_EQ(start, ListView_GetColumnWidth(list, 0));
-  LogLine(list, L"%s", std::wstring(120, L'w').c_str());
-  const int wide = ListView_GetColumnWidth(list, 0);
-  EXPECT_GT(wide, ListView_GetStringWidth(list, std::wstring(120, L'w').c_str()));
-  LogLine(list, L"%s", L"short again");
-  EXPECT_EQ(wide, ListView_GetColumnWidth(list, 0));
-  // The last line is scrolled into view.
-  for (int i = 0; i < 50; ++i) LogLine(list, L"%d", i);
-  const int top = ListView_GetTopIndex(list);
-  EXPECT_GE(top + ListView_GetCountPerPage(list), ListView_GetItemCount(list));
 }
 
 }  // namespace

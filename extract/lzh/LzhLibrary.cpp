@@ -2,26 +2,22 @@
 
 #include <iterator>
 
-LzhLibrary Lzh;
+LzhLibrary ProcessLzhLibrary;
 
 namespace {
 
-constexpr DWORD kOpenMode = 4194304;
+// The library takes an open mode for compatibility and ignores it.
+constexpr DWORD kOpenMode = 0;
 
 }  // namespace
 
-LzhLibrary::~LzhLibrary() {
-  ClearEntries();
-  Unload();
-}
-
 int LzhLibrary::Load() {
-  if (module_ != nullptr) return 1;
+  if (module_) return 1;
   // A DLL planted beside a downloaded archive must never run: the current folder is not
   // searched.
-  module_ = LoadLibraryExW(L"UNLHA32.DLL", nullptr, LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
-  if (module_ == nullptr) return 0;
-  if (!entry_.Resolve(module_)) {
+  module_.reset(LoadLibraryExW(L"UNLHA32.DLL", nullptr, LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32));
+  if (!module_) return 0;
+  if (!entry_.Resolve(module_.get())) {
     Unload();
     return 0;
   }
@@ -29,21 +25,20 @@ int LzhLibrary::Load() {
 }
 
 void LzhLibrary::Unload() {
-  if (module_ == nullptr) return;
-  FreeLibrary(module_);
-  module_ = nullptr;
+  entries_.clear();
+  entry_ = UnlhaEntryPoints();
+  module_.reset();
 }
 
 void LzhLibrary::ClearEntries() { entries_.clear(); }
 
-int LzhLibrary::OpenAndList(HWND window, const wchar_t* archive, unsigned codePage) {
-  if (module_ == nullptr) return 0;
+int LzhLibrary::OpenAndList(const wchar_t* archive, unsigned codePage) {
+  if (!module_) return 0;
   ClearEntries();
   listingDamaged_ = false;
   entry_.setCodePage(codePage);
-  UnlhaHandle handle = entry_.open(window, archive, kOpenMode);
+  UnlhaHandle handle = entry_.open(nullptr, archive, kOpenMode);
   if (handle == nullptr) return 0;
-  lstrcpynW(archivePath_, archive, int(kPathChars));
   LzhEntryInfo record = {};
   int found = entry_.findFirst(handle, L"*.*", &record);
   for (; found == UNLHA_OK; found = entry_.findNext(handle, &record)) {
@@ -57,6 +52,6 @@ int LzhLibrary::OpenAndList(HWND window, const wchar_t* archive, unsigned codePa
   return 1;
 }
 
-int LzhLibrary::Command(HWND window, const wchar_t* command, wchar_t* output, DWORD outputChars) {
-  return entry_.command(window, command, output, outputChars);
+int LzhLibrary::Command(const wchar_t* command, wchar_t* output, DWORD outputChars) {
+  return entry_.command(nullptr, command, output, outputChars);
 }

@@ -4,16 +4,16 @@
 
 #include <vector>
 
-#include "common/Text.h"
+#include "common/Scoped.h"
 #include "unlha32/Unlha32.h"
 
 // The binding to UNLHA32.DLL, loaded on first need and kept until the process ends. Its records
 // are the library's LzhEntryInfo, exchanged byte for byte; only the size and the name are read
-// here.
+// here. The library shows no window, so none is handed to it.
 class LzhLibrary {
  public:
   LzhLibrary() = default;
-  ~LzhLibrary();
+  ~LzhLibrary() = default;
   LzhLibrary(const LzhLibrary&) = delete;
   LzhLibrary& operator=(const LzhLibrary&) = delete;
 
@@ -25,22 +25,21 @@ class LzhLibrary {
   // Sets the library's code page, opens the archive, replaces the entries with its members
   // (slashes in names turned into backslashes) and closes it again. 1 when the library
   // opened the archive, even with no member; 0 when it did not or is not loaded.
-  int OpenAndList(HWND window, const wchar_t* archive, unsigned codePage);
+  int OpenAndList(const wchar_t* archive, unsigned codePage);
   // The members of the last listing, valid until the next OpenAndList.
   const std::vector<LzhEntryInfo>& Entries() const { return entries_; }
   // True when the last listing ended at damage rather than at the archive's end: the library
   // said so (UNLHA_ERROR_DAMAGED_HEADER), and members may be missing from the entries.
   bool ListingDamaged() const { return listingDamaged_; }
   // Runs a library command (UnlhaW); 0 on success, else the library's failure code.
-  int Command(HWND window, const wchar_t* command, wchar_t* output, DWORD outputChars);
+  int Command(const wchar_t* command, wchar_t* output, DWORD outputChars);
 
  private:
   UnlhaEntryPoints entry_;
-  HMODULE module_ = nullptr;
-  wchar_t archivePath_[kPathChars] = L"";
+  ScopedModule module_;
   std::vector<LzhEntryInfo> entries_;
   bool listingDamaged_ = false;
 };
 
 // The one binding of the process, destroyed (and the library freed) at exit.
-extern LzhLibrary Lzh;
+extern LzhLibrary ProcessLzhLibrary;

@@ -10,21 +10,16 @@
 
 #include "common/Decode.h"
 #include "common/MemberPath.h"
+#include "common/Paths.h"
 #include "common/Text.h"
 #include "extract/zip/ZipFile.h"
 #include "extract/zip/ZipTime.h"
-#include "run/LogLines.h"
-#include "run/Paths.h"
-#include "run/RunControl.h"
 
 namespace {
 
 constexpr int kBlockBytes = 4096;
 // The longest extra field a header can hold.
 constexpr size_t kExtraBytes = 0xFFFF;
-// A pump costs about 50 microseconds under Wine; once per 10 ms keeps the dialog answering
-// without slowing the copy.
-constexpr ULONGLONG kPumpIntervalMs = 10;
 constexpr uLong kEncryptedFlag = 1u << 0;
 constexpr uLong kUtf8NameFlag = 1u << 11;
 
@@ -32,29 +27,28 @@ constexpr uLong kUtf8NameFlag = 1u << 11;
 enum class Next { Member, End };
 
 struct Walk {
-  HWND dialog;
-  HWND list;
+  ExtractReport& report;
   unzFile zip;
   const wchar_t* destination;
-  ULONGLONG lastPump;
+  unsigned codePage;
   // The current member's extra field, read with its header (timestamps come from there).
   std::vector<unsigned char> extra;
   std::wstring folder;  // the folder that this run made or found last, with its final separator
 };
 
-UINT NameCodePage(const unz_file_info64& info) {
-  return (info.flag & kUtf8NameFlag) ? CP_UTF8 : SelectedCodePage;
+UINT NameCodePage(const Walk& walk, const unz_file_info64& info) {
+  return (info.flag & kUtf8NameFlag) ? CP_UTF8 : walk.codePage;
 }
 
 // The whole stored name decoded as far as it can be, only for showing in the log: the
 // code page's reading if it has one, else the ASCII bytes with '?' for the others.
-std::wstring ReadableName(unzFile zip, const unz_file_info64& info) {
+std::wstring ReadableName(const Walk& walk, const unz_file_info64& info) {
   std::string stored(info.size_filename, '\0');
   if (!stored.empty() &&
-      unzGetCurrentFileInfo64(zip, nullptr, &stored[0], uLong(stored.size()), nullptr, 0, nullptr, 0) != UNZ_OK) {
+      unzGetCurrentFileInfo64(walk.zip, nullptr, &stored[0], uLong(stored.size()), nullptr, 0, nullptr, 0) != UNZ_OK) {
     return L"?";
   }
-  std::wstring name = DecodeStoredName(stored.data(), stored.size(), NameCodePage(info));
+  std::wstring name = DecodeStoredName(stored.data(), stored.size(), NameCodePage(walk, info));
   if (!name.empty() || stored.empty()) return name;
   for (unsigned char c : stored) name += (c >= 0x20 && c < 0x7F) ? wchar_t(c) : L'?';
   return name;
@@ -66,13 +60,6 @@ bool JoinOutputPath(const wchar_t* destination, const wchar_t* name, wchar_t (&p
   const bool separator = length == 0 || destination[length - 1] != L'\\';
   const int written = _snwprintf(path, kPathChars, L"%s%s%s", destination, separator ? L"\\" : L"", name);
   return written >= 0 && written < kPathChars;
-}
-
-void PumpNowAndThen(Walk& walk) {
-  const ULONGLONG now = GetTickCount64();
-  if (now - walk.lastPump < kPumpIntervalMs) return;
-  walk.lastPump = now;
-  PumpMessages(walk.dialog);
 }
 
 // Gives the written file the member's modification time. The data is flushed first, so that
@@ -97,42 +84,41 @@ Next CopyMember(Walk& walk, const wchar_t* name, const wchar_t* path, const unz_
     // in the common case, where the file is new and a look-up of its name would read the
     // whole folder.
     if (IsDirectory(path)) return Next::Member;
-    LogError(walk.list, kOpenFailedLine, path);
+    walk.report.Failed(Failure::CannotOpen, path);
     return Next::End;
   }
-  LogMember(walk.list, name, info.uncompressed_size);
+  walk.report.MemberLine(name, info.uncompressed_size, LineShape::SizeAfterComma);
   char block[kBlockBytes];
   ZPOS64_T written = 0;
   uLong crc = crc32(0, Z_NULL, 0);
   for (;;) {
     const int read = unzReadCurrentFile(walk.zip, block, kBlockBytes);
     if (read < 0) {
-      LogError(walk.list, kDamagedLine);
+      walk.report.Failed(Failure::Damaged);
       return Next::End;
     }
     if (read == 0) break;
     if (fwrite(block, 1, size_t(read), file.get()) != size_t(read)) {
-      LogError(walk.list, kCannotWriteLine);
+      walk.report.Failed(Failure::CannotWrite);
       return Next::End;
     }
     written += ZPOS64_T(read);
     crc = crc32(crc, reinterpret_cast<const Bytef*>(block), uInt(read));
-    ProgressBytes(uLong(read));
-    PumpNowAndThen(walk);
-    if (StopRequested) {
+    walk.report.BytesWritten(uLong(read));
+    if (walk.report.StopWanted()) {
       // A cut member must not stay behind looking whole.
       file.reset();
       DeleteFileW(path);
-      LogStopped(walk.list);
+      walk.report.Stopped();
       return Next::End;
     }
   }
   StampTime(file.get(), walk, info);
   if (fclose(file.release()) != 0) {
-    LogError(walk.list, kCannotWriteLine);
+    walk.report.Failed(Failure::CannotWrite);
     return Next::End;
   }
-  if (written != info.uncompressed_size || crc != info.crc) LogError(walk.list, kDamagedLine);
+  if (written != info.uncompressed_size || crc != info.crc) walk.report.Failed(Failure::Damaged);
   return Next::Member;
 }
 
@@ -150,7 +136,7 @@ bool MakeFolder(Walk& walk, const std::wstring& folder) {
 Next WriteMember(Walk& walk, const wchar_t* name, const unz_file_info64& info) {
   wchar_t path[kPathChars];
   if (!JoinOutputPath(walk.destination, name, path)) {
-    LogError(walk.list, kOpenFailedLine, name);
+    walk.report.Failed(Failure::CannotOpen, name);
     return Next::Member;
   }
   const size_t length = wcslen(path);
@@ -167,15 +153,15 @@ Next ExtractCurrent(Walk& walk) {
   char stored[kPathChars];
   if (unzGetCurrentFileInfo64(walk.zip, &info, stored, sizeof stored, walk.extra.data(), uLong(walk.extra.size()),
                               nullptr, 0) != UNZ_OK) {
-    LogError(walk.list, kDamagedLine);
+    walk.report.Failed(Failure::Damaged);
     return Next::End;
   }
-  ProgressMember(info.uncompressed_size);
+  walk.report.MemberBegins(info.uncompressed_size);
   const std::wstring decoded = info.size_filename < sizeof stored
-                                   ? DecodeStoredName(stored, info.size_filename, NameCodePage(info))
+                                   ? DecodeStoredName(stored, info.size_filename, NameCodePage(walk, info))
                                    : std::wstring();
   if (decoded.empty() || decoded.size() >= size_t(kPathChars)) {
-    LogError(walk.list, kOpenFailedLine, ReadableName(walk.zip, info).c_str());
+    walk.report.Failed(Failure::CannotOpen, ReadableName(walk, info).c_str());
     return Next::Member;
   }
   const wchar_t* name = decoded.c_str();
@@ -183,14 +169,14 @@ Next ExtractCurrent(Walk& walk) {
   // destination, that Windows would read as a device or a stream, or that it cannot hold, is
   // never written.
   if ((info.flag & kEncryptedFlag) || !IsSafeMemberPath(name) || HasForbiddenCharacter(name)) {
-    LogError(walk.list, kOpenFailedLine, name);
+    walk.report.Failed(Failure::CannotOpen, name);
     return Next::Member;
   }
   // The reader hands out any other method's data raw, which would be written as if it were
   // the file's contents.
   const bool supported = info.compression_method == 0 || info.compression_method == Z_DEFLATED;
   if (!supported || unzOpenCurrentFile(walk.zip) != UNZ_OK) {
-    LogError(walk.list, kOpenFailedLine, name);
+    walk.report.Failed(Failure::CannotOpen, name);
     return Next::End;
   }
   const Next next = WriteMember(walk, name, info);
@@ -200,7 +186,7 @@ Next ExtractCurrent(Walk& walk) {
 
 // Starts the progress text with the central directory's totals. Walking the directory once
 // more costs little next to writing the members.
-void StartZipProgress(HWND dialog, unzFile zip) {
+void Start(ExtractReport& report, unzFile zip) {
   unz_global_info64 global;
   if (unzGetGlobalInfo64(zip, &global) != UNZ_OK) global.number_entry = 0;
   unsigned long long bytes = 0;
@@ -209,25 +195,20 @@ void StartZipProgress(HWND dialog, unzFile zip) {
     if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) break;
     bytes += info.uncompressed_size;
   }
-  StartProgress(dialog, unsigned(global.number_entry), bytes);
+  report.Started(unsigned(global.number_entry), bytes);
 }
 
 }  // namespace
 
-int ExtractZip(HWND dialog, HWND list, const wchar_t* archive, const wchar_t* destination, int* notThisFormat) {
-  ScopedZip zip(OpenZip(archive));
-  if (!zip) {
-    *notThisFormat = 1;
-    return 0;
-  }
-  SetBusy(dialog, 1);
-  StartZipProgress(dialog, zip.get());
-  Walk walk = {dialog, list, zip.get(), destination, 0, std::vector<unsigned char>(kExtraBytes), {}};
+ExtractOutcome ExtractZip(const ExtractJob& job, ExtractReport& report) {
+  ScopedZip zip(OpenZip(job.archive));
+  if (!zip) return ExtractOutcome::NotThisFormat;
+  Start(report, zip.get());
+  Walk walk = {report, zip.get(), job.destination, job.codePage, std::vector<unsigned char>(kExtraBytes), {}};
   int result = unzGoToFirstFile(zip.get());
   while (result == UNZ_OK && ExtractCurrent(walk) == Next::Member) {
     result = unzGoToNextFile(zip.get());
   }
-  if (result != UNZ_OK && result != UNZ_END_OF_LIST_OF_FILE) LogError(list, kDamagedLine);
-  SetBusy(dialog, 0);
-  return 1;
+  if (result != UNZ_OK && result != UNZ_END_OF_LIST_OF_FILE) report.Failed(Failure::Damaged);
+  return ExtractOutcome::Done;
 }

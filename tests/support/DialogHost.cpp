@@ -8,7 +8,7 @@
 #include "app/MainDialog.h"
 #include "app/resource.h"
 #include "run/Log.h"
-#include "tests/support/LogTexts.h"
+#include "tests/support/Texts.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -64,20 +64,16 @@ std::wstring MessageBoxText(HWND box) {
   return text;
 }
 
-DialogHost::DialogHost() {
-  static const bool prepared = [] {
-    PrepareStartUp(GetModuleHandleW(nullptr), L"");
-    return true;
-  }();
-  (void)prepared;
+DialogHost::DialogHost(const wchar_t* commandLineArchive)
+    : startUp_(PrepareStartUp(GetModuleHandleW(nullptr), commandLineArchive)) {
   current = this;
   hook_ = SetWindowsHookExW(WH_CBT, HookProc, nullptr, GetCurrentThreadId());
-  dialog_ = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_MAIN), nullptr, MainDialog, 0);
-  SetLogLineObserver(LineLogged);
+  dialog_ = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_MAIN), nullptr, MainDialog,
+                               reinterpret_cast<LPARAM>(&startUp_));
+  SetLogLineObserver(item(IDC_LOG_LIST), LineLogged, this);
 }
 
 DialogHost::~DialogHost() {
-  SetLogLineObserver(nullptr);
   DestroyWindow(dialog_);
   UnhookWindowsHookEx(hook_);
   MSG message;
@@ -90,6 +86,8 @@ std::wstring DialogHost::Text(int id) const {
   GetDlgItemTextW(dialog_, id, text, 4096);
   return text;
 }
+
+void DialogHost::SetBusy(bool busy) const { ::SetBusy(state().windows, state().run, busy); }
 
 void DialogHost::SetText(int id, const std::wstring& text) { SetDlgItemTextW(dialog_, id, text.c_str()); }
 
@@ -171,8 +169,9 @@ LRESULT CALLBACK DialogHost::HookProc(int code, WPARAM wParam, LPARAM lParam) {
   return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
-void DialogHost::LineLogged(const wchar_t* line) {
-  if (current != nullptr) current->events_.push_back({DialogEvent::kLine, line, current->IsEnabled(IDC_STOP), L"", 0});
+void DialogHost::LineLogged(void* context, const wchar_t* line) {
+  auto* host = static_cast<DialogHost*>(context);
+  host->events_.push_back({DialogEvent::kLine, line, host->IsEnabled(IDC_STOP), L"", 0});
 }
 
 Extraction ExtractInto(const std::wstring& folder, const std::wstring& archive, int codePageRow) {

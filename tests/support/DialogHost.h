@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "app/DialogState.h"
+#include "app/resource.h"
+
 // What a test saw happen in the dialog, in order: log lines as they were added and message
 // boxes as they opened, each with whether the dialog was busy (Stop enabled) at that moment.
 struct DialogEvent {
@@ -22,19 +25,24 @@ struct DialogEvent {
 // any other dialog with Cancel, unless the test installs its own handler.
 class DialogHost {
  public:
-  DialogHost();
+  // `commandLineArchive` is what the entry point would hand the dialog from its command line.
+  explicit DialogHost(const wchar_t* commandLineArchive = L"");
   ~DialogHost();
   DialogHost(const DialogHost&) = delete;
   DialogHost& operator=(const DialogHost&) = delete;
 
   HWND dialog() const { return dialog_; }
+  const DialogStartUp& startUp() const { return startUp_; }
+  DialogState& state() const { return StateOf(dialog_); }
+  // Switches the dialog between busy and idle as a run does.
+  void SetBusy(bool busy) const;
   HWND item(int id) const { return GetDlgItem(dialog_, id); }
   std::wstring Text(int id) const;
   void SetText(int id, const std::wstring& text);
   void SelectCodePage(int row);
   void Command(int id);      // sends WM_COMMAND as a click would
   void PostCommand(int id);  // posts it, to arrive through the running extraction's pump
-  void Extract() { Command(1004); }
+  void Extract() { Command(IDC_EXTRACT); }
   void Extract(const std::wstring& archive, const std::wstring& destination, int codePageRow = 0);
   // Extracts with a click on Stop waiting in the queue, so the run's first pump delivers it.
   void ExtractAndStop(const std::wstring& archive, const std::wstring& destination);
@@ -49,9 +57,10 @@ class DialogHost {
 
  private:
   static LRESULT CALLBACK HookProc(int code, WPARAM wParam, LPARAM lParam);
-  static void LineLogged(const wchar_t* line);
+  static void LineLogged(void* host, const wchar_t* line);
   void Caught(HWND window);
 
+  DialogStartUp startUp_;
   HWND dialog_ = nullptr;
   HHOOK hook_ = nullptr;
   HWND lastCaught_ = nullptr;

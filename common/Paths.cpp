@@ -1,8 +1,9 @@
-#include "run/Paths.h"
+#include "common/Paths.h"
 
 #include <windows.h>
 
 #include <cwchar>
+#include <string>
 
 #include "common/Text.h"
 
@@ -76,20 +77,4 @@ int CreateDirectoryChain(const wchar_t* path) {
     start = end + 1;
   }
   return IsDirectory(path);
-}
-
-std::wstring WithoutSurroundingQuotes(const wchar_t* text) {
-  std::wstring path(text);
-  if (!path.empty() && path.back() == L'"') path.pop_back();
-  if (!path.empty() && path.front() == L'"') path.erase(0, 1);
-  return path;
-}
-
-std::wstring DestinationFor(const wchar_t* path) {
-  std::wstring destination(path);
-  size_t dot = destination.rfind(L'.');
-  if (dot == std::wstring::npos) return L"";
-  while (dot > 0 && destination[dot - 1] == L'.') --dot;
-  destination.resize(dot);
-  return destination + L'\\';
 }

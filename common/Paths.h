@@ -1,8 +1,7 @@
 #pragma once
 
-#include <string>
-
-// Path operations on zero-terminated UTF-16 paths; slash and backslash both separate.
+// Operations on the disk that the extractors and the dialog share, over zero-terminated UTF-16
+// paths; slash and backslash both separate.
 
 // 1 when something exists at `path` and it is a folder (a bare drive counts), else 0.
 int IsDirectory(const wchar_t* path);
@@ -18,11 +17,3 @@ int HasExtension(const wchar_t* path, const wchar_t* extension);
 // path that ends in a separator names a folder, which is created too. Failures are passed
 // over. Returns IsDirectory(path).
 int CreateDirectoryChain(const wchar_t* path);
-
-// `text` without one double quote at its start and one at its end, where they stand: the form
-// in which Explorer's "Copy as path" hands a path over. Windows paths hold no double quotes.
-std::wstring WithoutSurroundingQuotes(const wchar_t* text);
-
-// The destination folder for the archive at `path`: when the path holds a dot, the text before
-// its last dot (and any dots just before that one) plus a backslash; empty when it holds none.
-std::wstring DestinationFor(const wchar_t* path);

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+
+// What an extractor is given, what it says while it works, and how it ends. The extractors see
+// no window: they tell an ExtractReport, and whoever runs them (the dialog, a test) decides what
+// that means on screen.
+//
+// 1. The runner offers an ExtractJob to each extractor in turn.
+// 2. An extractor that cannot open the archive as its format returns NotThisFormat without a
+//    word to the report (LZH alone says "cannot open" first, as its library opens by name).
+// 3. Once it has opened the archive it calls Started, then for each member MemberBegins, its
+//    line (MemberLine), BytesWritten as data is written, and Failed for what went wrong, and it
+//    asks StopWanted between units of work; after a stop it calls Stopped and returns Done.
+
+// The archive, where its members go, and the code page of their stored names (932, 936, 950,
+// 949 or CP_UTF8). The texts are the runner's and outlive the extractor's call.
+struct ExtractJob {
+  const wchar_t* archive;
+  const wchar_t* destination;
+  unsigned codePage;
+};
+
+enum class ExtractOutcome {
+  NotThisFormat,   // not an archive of this format (or the library could not open it)
+  Done,            // opened, and every member was tried or the run was stopped
+  LibraryMissing,  // the format's library is not there to be loaded
+};
+
+// How a member's line reads.
+enum class LineShape {
+  SizeAfterComma,     // ZIP and RAR, before the data: "name,SIZEbytes"
+  SizeInParentheses,  // LZH, once written: "name(SIZEbytes)"
+};
+
+// What went wrong; each stands under the member's line, or after the last member when it
+// concerns the archive.
+enum class Failure {
+  Damaged,            // the data or a header is damaged
+  CannotCreate,       // the output cannot be created
+  CannotWrite,        // writing the output failed
+  ErrorCode,          // the library failed with `code`
+  CannotOpen,         // the member or its output cannot be opened; `text` names it
+  ExtractFailed,      // the LZH library failed on the member `text` with `code`
+  ArchiveCannotOpen,  // the LZH library cannot open the archive
+};
+
+// Implemented by the dialog's run and by the tests' recorder. Texts passed in are valid for the
+// call only.
+class ExtractReport {
+ public:
+  virtual ~ExtractReport() = default;
+
+  // The archive is open and of this format: the run is busy from here on. `members` and `bytes`
+  // (uncompressed) are its totals, 0 when they are not known.
+  virtual void Started(unsigned members, uint64_t bytes) = 0;
+  // The next member begins; `size` is its declared uncompressed size.
+  virtual void MemberBegins(uint64_t size) = 0;
+  // The member's line, with the name as written.
+  virtual void MemberLine(const wchar_t* name, uint64_t size, LineShape shape) = 0;
+  // `bytes` more of the current member were written.
+  virtual void BytesWritten(uint64_t bytes) = 0;
+  virtual void Failed(Failure failure, const wchar_t* text = L"", int code = 0) = 0;
+  // Whether the user asked to stop; lets the dialog answer when that is due (at most every
+  // 10 ms), so call it between blocks and members.
+  virtual bool StopWanted() = 0;
+  // The run ended early because StopWanted said so.
+  virtual void Stopped() = 0;
+};

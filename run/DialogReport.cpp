@@ -1,0 +1,75 @@
+#include "run/DialogReport.h"
+
+#include "run/Log.h"
+#include "run/Texts.h"
+
+namespace {
+
+// A pump costs about 0.12 ms under Wine; once per 10 ms keeps the dialog answering without
+// slowing the run.
+constexpr ULONGLONG kPumpIntervalMs = 10;
+
+}  // namespace
+
+DialogReport::DialogReport(const RunWindows& windows, RunControl& control)
+    : windows_(windows), control_(control), progress_(windows.progressText) {}
+
+void DialogReport::Started(unsigned members, uint64_t bytes) {
+  SetBusy(windows_, control_, true);
+  progress_.Start(members, bytes);
+}
+
+void DialogReport::MemberBegins(uint64_t size) { progress_.Member(size); }
+
+void DialogReport::MemberLine(const wchar_t* name, uint64_t size, LineShape shape) {
+  LogLine(windows_.log, shape == LineShape::SizeAfterComma ? kMemberLine : kLzhMemberLine, name, size);
+}
+
+void DialogReport::BytesWritten(uint64_t bytes) { progress_.Bytes(bytes); }
+
+void DialogReport::Failed(Failure failure, const wchar_t* text, int code) {
+  progress_.Error();
+  switch (failure) {
+    case Failure::Damaged:
+      LogLine(windows_.log, kDamagedLine);
+      break;
+    case Failure::CannotCreate:
+      LogLine(windows_.log, kCannotCreateLine);
+      break;
+    case Failure::CannotWrite:
+      LogLine(windows_.log, kCannotWriteLine);
+      break;
+    case Failure::ErrorCode:
+      LogLine(windows_.log, kErrorCodeLine, code);
+      break;
+    case Failure::CannotOpen:
+      LogLine(windows_.log, kOpenFailedLine, text);
+      break;
+    case Failure::ExtractFailed:
+      LogLine(windows_.log, kExtractFailedLine, text, code);
+      break;
+    case Failure::ArchiveCannotOpen:
+      LogLine(windows_.log, kArchiveOpenFailedLine);
+      break;
+  }
+}
+
+bool DialogReport::StopWanted() {
+  const ULONGLONG now = GetTickCount64();
+  if (now - lastPump_ >= kPumpIntervalMs) {
+    lastPump_ = now;
+    RefreshLog(windows_.log);
+    PumpMessages(nullptr);
+  }
+  return control_.stopRequested;
+}
+
+void DialogReport::Stopped() {
+  progress_.Stopped();
+  LogLine(windows_.log, kStoppedLine);
+}
+
+void DialogReport::Finish() {
+  if (control_.busy) SetBusy(windows_, control_, false);
+  progress_.Finish();
+}

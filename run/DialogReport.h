@@ -1,0 +1,35 @@
+#pragma once
+
+#include <windows.h>
+
+#include "extract/ExtractReport.h"
+#include "run/Progress.h"
+#include "run/RunControl.h"
+
+// What an extractor reports, shown in the dialog: the busy state from Started on, the progress
+// log's lines, the progress text, and the dialog answering now and then while a stop is asked
+// about. One per run; the windows and the control outlive it.
+class DialogReport : public ExtractReport {
+ public:
+  DialogReport(const RunWindows& windows, RunControl& control);
+  DialogReport(const DialogReport&) = delete;
+  DialogReport& operator=(const DialogReport&) = delete;
+
+  void Started(unsigned members, uint64_t bytes) override;
+  void MemberBegins(uint64_t size) override;
+  void MemberLine(const wchar_t* name, uint64_t size, LineShape shape) override;
+  void BytesWritten(uint64_t bytes) override;
+  void Failed(Failure failure, const wchar_t* text, int code) override;
+  bool StopWanted() override;
+  void Stopped() override;
+
+  // The extractor has returned: the dialog is idle again and the progress text shows the final
+  // count of a run that started.
+  void Finish();
+
+ private:
+  const RunWindows& windows_;
+  RunControl& control_;
+  Progress progress_;
+  ULONGLONG lastPump_ = 0;
+};

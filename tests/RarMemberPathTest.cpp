@@ -1,0 +1,117 @@
+#include "extract/rar/RarMemberPath.h"
+
+#include <windows.h>
+#include <gtest/gtest.h>
+#include <unrar/dll.hpp>
+
+#include <memory>
+
+#include "tests/support/RarWriter.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+struct PathCase {
+  const wchar_t* destination;
+  const wchar_t* name;        // as the library gives it
+  const wchar_t* path;        // where it is written; null when it is refused
+};
+
+const PathCase kPaths[] = {
+    {L"D:\\out", L"a.txt", L"D:\\out\\a.txt"},
+    {L"D:\\out\\", L"docs\\sub\\a.txt", L"D:\\out\\docs\\sub\\a.txt"},
+    {L"D:\\out/", L"a.txt", L"D:\\out/\\a.txt"},
+    {L"", L"a.txt", L"a.txt"},
+    {L"D:\\out", L"docs\\", L"D:\\out\\docs\\"},
+    {L"D:\\out", L"\u8868\u793a.txt", L"D:\\out\\\u8868\u793a.txt"},
+    {L"D:\\out", L"..a", L"D:\\out\\..a"},
+    {L"D:\\out", L"a..b.txt", L"D:\\out\\a..b.txt"},
+    {L"D:\\out", L"CONSOLE.txt", L"D:\\out\\CONSOLE.txt"},
+    {L"D:\\out", L"COM10", L"D:\\out\\COM10"},
+    // Prefixes and climbs that the library removes.
+    {L"D:\\out", L"\\etc\\passwd", L"D:\\out\\etc\\passwd"},
+    {L"D:\\out", L"C:\\x.txt", L"D:\\out\\x.txt"},
+    {L"D:\\out", L"C:x.txt", L"D:\\out\\x.txt"},
+    {L"D:\\out", L"1:b.txt", L"D:\\out\\b.txt"},
+    {L"D:\\out", L"\\\\srv\\share\\x.txt", L"D:\\out\\x.txt"},
+    {L"D:\\out", L"..\\..\\evil.txt", L"D:\\out\\evil.txt"},
+    {L"D:\\out", L"a\\..\\..\\evil.txt", L"D:\\out\\evil.txt"},
+    {L"D:\\out", L"C:\\..\\x:y", L"D:\\out\\y"},
+    // Trailing dots and spaces dropped, devices renamed, characters Windows refuses replaced.
+    {L"D:\\out", L"name. ", L"D:\\out\\name"},
+    {L"D:\\out", L"dir. \\file.txt ", L"D:\\out\\dir\\file.txt"},
+    {L"D:\\out", L"CON", L"D:\\out\\_CON"},
+    {L"D:\\out", L"con.txt", L"D:\\out\\_con.txt"},
+    {L"D:\\out", L"x\\NUL.txt", L"D:\\out\\x\\_NUL.txt"},
+    {L"D:\\out", L"Aux.tar.gz", L"D:\\out\\_Aux.tar.gz"},
+    {L"D:\\out", L"prn \\a", L"D:\\out\\_prn\\a"},
+    {L"D:\\out", L"lpt9.log", L"D:\\out\\_lpt9.log"},
+    {L"D:\\out", L"..\\CON", L"D:\\out\\_CON"},
+    {L"D:\\out", L"r13<>|.txt", L"D:\\out\\r13___.txt"},
+    {L"D:\\out", L"why?\"*.txt", L"D:\\out\\why___.txt"},
+    {L"D:\\out", L"a\x01" L"b", L"D:\\out\\a_b"},
+    {L"D:\\out", L"docs\\b:c.txt", L"D:\\out\\docs\\b_c.txt"},
+    {L"D:\\out", L"a.txt:stream", L"D:\\out\\a.txt_stream"},
+    {L"D:\\o<u>t", L"a?b", L"D:\\o<u>t\\a_b"},
+    {L"D:\\CON\\", L"a.txt", L"D:\\_CON\\a.txt"},
+    // Refused: what is left is no ordinary name below the destination.
+    {L"D:\\out", L"", nullptr},
+    {L"D:\\out", L"..", nullptr},
+    {L"D:\\out", L".", nullptr},
+    {L"D:\\out", L"a\\..", nullptr},
+    {L"D:\\out", L"a\\.\\b", nullptr},
+    {L"D:\\out", L"a\\.. \\b.txt", nullptr},
+    {L"D:\\out", L"a\\. \\b.txt", nullptr},
+    {L"D:\\out", L"a\\...\\b.txt", nullptr},
+    {L"D:\\out", L"a\\ \\b.txt", nullptr},
+    {L"D:\\out", L"a\\\\b.txt", nullptr},
+    {L"D:\\out", L":x", nullptr},
+    {L"D:\\out", L"COM\u00b9", nullptr},
+    {L"D:\\out", L"CONOUT$", nullptr},
+    {L"D:\\out", L"NUL .txt", nullptr},
+    {L"D:\\out", L"\\\\..\\.. \\x", nullptr},
+    {L"D:\\out", L"\\\\..\\NUL .x\\y.txt", nullptr},
+    {L"", L".. \\x", nullptr},
+};
+
+TEST(RarMemberPath, GivesTheLibrarysPathForATableOfNames) {
+  for (const PathCase& c : kPaths) {
+    wchar_t path[kRarPathChars] = L"";
+    const int accepted = RarMemberPath(c.destination, c.name, path);
+    EXPECT_EQ(c.path != nullptr, accepted == 1) << Utf8(c.destination) << " + " << Utf8(c.name);
+    if (c.path != nullptr) {
+      EXPECT_EQ(std::wstring(c.path), path) << Utf8(c.destination) << " + " << Utf8(c.name);
+    }
+  }
+}
+
+// The path is the one the library makes for itself: extracted by the library alone, with no
+// path handed to it, each accepted member turns up there.
+TEST(RarMemberPath, IsWhereTheLibraryWritesByItself) {
+  const wchar_t* const names[] = {L"a.txt",        L"docs\\sub\\a.txt", L"..\\..\\evil.txt",   L"C:\\x.txt",
+                                  L"name. ",       L"dir. \\file.txt ", L"CON",                L"x\\NUL.txt",
+                                  L"prn \\a",      L"Aux.tar.gz",       L"r13<>|.txt",         L"why?\"*.txt",
+                                  L"\\\\srv\\share\\x.txt", L"a\\..\\..\\evil2.txt", L"..a"};
+  for (const auto& make : {MakeRar4, MakeRar5}) {
+    for (const wchar_t* name : names) {
+      TempFolder temp;
+      ASSERT_TRUE(WriteBytes(temp / L"one.rar", make({{name, "data"}})));
+      std::wstring archive = temp / L"one.rar";
+      std::wstring destination = temp / L"out";
+      RAROpenArchiveDataEx request = {};
+      request.ArcNameW = &archive[0];
+      request.OpenMode = RAR_OM_EXTRACT;
+      std::unique_ptr<void, decltype(&RARCloseArchive)> rar(RAROpenArchiveEx(&request), &RARCloseArchive);
+      ASSERT_EQ(0u, request.OpenResult);
+      RARHeaderDataEx header = {};
+      ASSERT_EQ(0, RARReadHeaderEx(rar.get(), &header));
+      wchar_t path[kRarPathChars];
+      EXPECT_EQ(1, RarMemberPath(destination.c_str(), header.FileNameW, path)) << Utf8(name);
+      RARProcessFileW(rar.get(), RAR_EXTRACT, &destination[0], nullptr);
+      rar.reset();
+      EXPECT_EQ("data", ReadBytes(path)) << Utf8(name) << " -> " << Utf8(path);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "extract/ExtractReport.h"
+#include "tests/support/DialogHost.h"
+
+// An ExtractReport that writes down what an extractor says, each line as the progress log
+// would show it (spelled with the tests' own copies of the texts), with whether the extractor
+// had started (the dialog would be busy). No window is involved.
+class RecordingReport : public ExtractReport {
+ public:
+  std::vector<DialogEvent> events;
+  bool started = false;
+  int stopQuestions = 0;
+  unsigned totalMembers = 0;
+  uint64_t totalBytes = 0;
+  uint64_t bytesWritten = 0;
+  // Asked at every StopWanted; no stop when it is empty.
+  std::function<bool()> stopWhen;
+
+  void Started(unsigned members, uint64_t bytes) override;
+  void MemberBegins(uint64_t) override {}
+  void MemberLine(const wchar_t* name, uint64_t size, LineShape shape) override;
+  void BytesWritten(uint64_t bytes) override { bytesWritten += bytes; }
+  void Failed(Failure failure, const wchar_t* text, int code) override;
+  bool StopWanted() override;
+  void Stopped() override;
+
+  std::vector<std::wstring> Lines() const;
+
+ private:
+  void Line(const std::wstring& text);
+};
+
+using Extractor = ExtractOutcome (*)(const ExtractJob&, ExtractReport&);
+
+// The code page of each row of the dialog's combo, in order.
+unsigned CodePageOfRow(int row);
+
+// Runs `extract` alone on `archive` into `destination` with the code page of row `codePageRow`.
+// The lines end with the line that ends every run (as Ended gives it), unless the extractor did
+// not take the archive; the tree is what lies below the destination.
+Extraction ExtractWith(Extractor extract, const std::wstring& archive, const std::wstring& destination,
+                       int codePageRow = 0, RecordingReport* report = nullptr);
+
+// The same into the folder "out" of `folder`.
+Extraction ExtractAlone(Extractor extract, const std::wstring& folder, const std::wstring& archive, int codePageRow = 0);
