@@ -15,7 +15,8 @@ constexpr DWORD kOutputChars = 4096;
 // double quote would end the quoted name early, and a longer command would be cut.
 bool ComposeCommand(const ExtractJob& job, const wchar_t* name, wchar_t (&command)[kCommandChars]) {
   if (wcschr(name, L'"') != nullptr) return false;
-  const int length = _snwprintf(command, kCommandChars, L"x -n \"%s\" \"%s\" \"%s\"", job.archive, job.destination, name);
+  const int length =
+      _snwprintf(command, kCommandChars, L"x -n \"%s\" \"%s\" \"%s\"", job.archive, job.destination, name);
   return length >= 0 && length < kCommandChars;
 }
 

@@ -15,7 +15,8 @@ int LzhLibrary::Load() {
   if (module_) return 1;
   // A DLL planted beside a downloaded archive must never run: the current folder is not
   // searched.
-  module_.reset(LoadLibraryExW(L"UNLHA32.DLL", nullptr, LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32));
+  module_.reset(
+      LoadLibraryExW(L"UNLHA32.DLL", nullptr, LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32));
   if (!module_) return 0;
   if (!entry_.Resolve(module_.get())) {
     Unload();
