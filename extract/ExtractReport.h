@@ -33,10 +33,12 @@ enum class LineShape {
   SizeInParentheses,  // LZH, once written: "name(SIZEbytes)"
 };
 
-// What went wrong; each stands under the member's line, or after the last member when it
-// concerns the archive.
+// What went wrong; each stands under the member's line, but ArchiveDamaged, which stands after
+// the last member and concerns the archive as a whole.
 enum class Failure {
-  Damaged,            // the data or a header is damaged
+  Damaged,            // the member's data or header is damaged
+  ArchiveDamaged,     // the archive is damaged past the last member read: members may be lost
+  NeedsPassword,      // the member is encrypted and no password opens it
   CannotCreate,       // the output cannot be created
   CannotWrite,        // writing the output failed
   ErrorCode,          // the library failed with `code`

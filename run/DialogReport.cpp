@@ -33,6 +33,12 @@ void DialogReport::Failed(Failure failure, const wchar_t* text, int code) {
     case Failure::Damaged:
       LogLine(windows_.log, kDamagedLine);
       break;
+    case Failure::ArchiveDamaged:
+      LogLine(windows_.log, kArchiveDamagedLine);
+      break;
+    case Failure::NeedsPassword:
+      LogLine(windows_.log, kNeedsPasswordLine);
+      break;
     case Failure::CannotCreate:
       LogLine(windows_.log, kCannotCreateLine);
       break;

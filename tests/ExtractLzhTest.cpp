@@ -222,15 +222,15 @@ TEST(ExtractLzh, DamageIsLoggedAfterTheMembers) {
   } cases[] = {
       {"a clean archive", clean, {aLine, bLine, cLine}},
       {"a clean archive after a self-extractor's code", stub + clean, {aLine, bLine, cLine}},
-      {"the middle header's checksum", WithByteChanged(clean, second + 1), {aLine, kDamaged}},
-      {"a byte of the middle header's name", WithByteChanged(clean, second + 22), {aLine, kDamaged}},
-      {"the last header's checksum", WithByteChanged(clean, third + 1), {aLine, bLine, kDamaged}},
-      {"garbage between members", clean.substr(0, second) + "garbage" + clean.substr(second), {aLine, kDamaged}},
-      {"the last header cut short by the end of the file", clean.substr(0, third + 10), {aLine, bLine, kDamaged}},
-      {"the first header's checksum", WithByteChanged(clean, 1), {bLine, cLine, kDamaged}},
+      {"the middle header's checksum", WithByteChanged(clean, second + 1), {aLine, kArchiveDamaged}},
+      {"a byte of the middle header's name", WithByteChanged(clean, second + 22), {aLine, kArchiveDamaged}},
+      {"the last header's checksum", WithByteChanged(clean, third + 1), {aLine, bLine, kArchiveDamaged}},
+      {"garbage between members", clean.substr(0, second) + "garbage" + clean.substr(second), {aLine, kArchiveDamaged}},
+      {"the last header cut short by the end of the file", clean.substr(0, third + 10), {aLine, bLine, kArchiveDamaged}},
+      {"the first header's checksum", WithByteChanged(clean, 1), {bLine, cLine, kArchiveDamaged}},
       {"the first header's checksum after a self-extractor's code", stub + WithByteChanged(clean, 1),
-       {bLine, cLine, kDamaged}},
-      {"the first header's size", level2, {bLine, cLine, kDamaged}},
+       {bLine, cLine, kArchiveDamaged}},
+      {"the first header's size", level2, {bLine, cLine, kArchiveDamaged}},
   };
   for (const Case& c : cases) {
     TempFolder temp;
@@ -238,7 +238,7 @@ TEST(ExtractLzh, DamageIsLoggedAfterTheMembers) {
     const Extraction run = ExtractAlone(TryLzh, temp.path(), temp / L"made.lzh");
     EXPECT_EQ(Ended(c.lines), run.lines) << c.what;
     EXPECT_TRUE(run.boxes.empty()) << c.what;
-    EXPECT_EQ(c.lines.back() == kDamaged, ProcessLzhLibrary.ListingDamaged()) << c.what;
+    EXPECT_EQ(c.lines.back() == kArchiveDamaged, ProcessLzhLibrary.ListingDamaged()) << c.what;
   }
 }
 
@@ -257,7 +257,7 @@ TEST(ExtractLzh, ASelfExtractorsCodeIsNoDamage) {
       lines[stubbed] = ExtractAlone(TryLzh, temp.path(), temp / L"copy.lzh").lines;
     }
     EXPECT_EQ(lines[0], lines[1]) << Utf8(archive);
-    EXPECT_EQ(lines[1].end(), std::find(lines[1].begin(), lines[1].end(), kDamaged)) << Utf8(archive);
+    EXPECT_EQ(lines[1].end(), std::find(lines[1].begin(), lines[1].end(), kArchiveDamaged)) << Utf8(archive);
     EXPECT_GT(lines[1].size(), 1u) << Utf8(archive);
   }
 }

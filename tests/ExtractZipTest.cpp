@@ -266,8 +266,9 @@ TEST(ExtractZip, DamageIsReported) {
        {L"one.txt,20bytes", L"two.txt,10004bytes", kDamaged, L"three.txt,5bytes"}, 10004},
       // The inflater fails part-way: the walk ends there.
       {L"inflate.zip", badData, {L"one.txt,20bytes", L"two.txt,20004bytes", kDamaged}, std::string::npos},
-      // The second central-directory entry cannot be read.
-      {L"entry.zip", badEntry, {L"one.txt,20bytes", kDamaged}, std::string::npos},
+      // The second central-directory entry cannot be read: the archive is damaged there, and the
+      // line says so on its own, not under one.txt, which is whole.
+      {L"entry.zip", badEntry, {L"one.txt,20bytes", kArchiveDamaged}, std::string::npos},
   };
   for (const Case& c : cases) {
     TempFolder out;

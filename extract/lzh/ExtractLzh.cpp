@@ -60,7 +60,7 @@ ExtractOutcome ExtractLzh(const ExtractJob& job, ExtractReport& report) {
     }
   }
   // A damaged header costs members: the log must not read as if they were all there.
-  if (damaged && !stopped) report.Failed(Failure::Damaged);
+  if (damaged && !stopped) report.Failed(Failure::ArchiveDamaged);
   return ExtractOutcome::Done;
 }
 

@@ -3,7 +3,7 @@
 #include "extract/ExtractReport.h"
 
 // Extracts every member of an LZH archive through UNLHA32.DLL, one member per library command,
-// with the names decoded from the job's code page. When the listing ended at damage, Damaged
+// with the names decoded from the job's code page. When the listing ended at damage, ArchiveDamaged
 // follows the last member. Done when the library opened the archive (every member then
 // attempted); NotThisFormat, after ArchiveCannotOpen, when it did not. The library must be
 // loaded.

@@ -153,7 +153,8 @@ Next ExtractCurrent(Walk& walk) {
   char stored[kPathChars];
   if (unzGetCurrentFileInfo64(walk.zip, &info, stored, sizeof stored, walk.extra.data(), uLong(walk.extra.size()),
                               nullptr, 0) != UNZ_OK) {
-    walk.report.Failed(Failure::Damaged);
+    // The central directory's entry is unreadable: what is damaged is the archive, from here on.
+    walk.report.Failed(Failure::ArchiveDamaged);
     return Next::End;
   }
   walk.report.MemberBegins(info.uncompressed_size);
@@ -209,6 +210,7 @@ ExtractOutcome ExtractZip(const ExtractJob& job, ExtractReport& report) {
   while (result == UNZ_OK && ExtractCurrent(walk) == Next::Member) {
     result = unzGoToNextFile(zip.get());
   }
-  if (result != UNZ_OK && result != UNZ_END_OF_LIST_OF_FILE) report.Failed(Failure::Damaged);
+  // The central directory breaks off before its end: the members after the last one read are lost.
+  if (result != UNZ_OK && result != UNZ_END_OF_LIST_OF_FILE) report.Failed(Failure::ArchiveDamaged);
   return ExtractOutcome::Done;
 }

@@ -22,6 +22,10 @@ void RecordingReport::Failed(Failure failure, const wchar_t* text, int code) {
   switch (failure) {
     case Failure::Damaged:
       return Line(kDamaged);
+    case Failure::ArchiveDamaged:
+      return Line(kArchiveDamaged);
+    case Failure::NeedsPassword:
+      return Line(kNeedsPassword);
     case Failure::CannotCreate:
       return Line(kCannotCreate);
     case Failure::CannotWrite:
