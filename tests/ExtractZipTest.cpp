@@ -90,7 +90,7 @@ TEST(ExtractZip, ExtractsRealArchivesFromOtherTools) {
       {L"zip/libarchive/test_read_format_zip_traditional_encryption_data.zip", k932,
        {L"파일 열기 실패:bar.txt", L"파일 열기 실패:foo.txt"}, {}},
       {L"zip/jszip/test/ref/invalid/crc32.zip", k932, {L"Hello.txt,12bytes", kDamaged}, {L"Hello.txt"}},
-      {L"zip/libarchive/test_read_format_zip_bzip2.zipx", k932, {L"파일 열기 실패:vimrc"}, {}},
+      {L"zip/libarchive/test_read_format_zip_bzip2.zipx", k932, {L"파일 열기 실패:vimrc (method 12: BZip2)"}, {}},
   };
   for (const Case& c : cases) {
     TempFolder temp;
@@ -290,14 +290,20 @@ std::string WithMethod(std::string bytes, const std::string& name, char method) 
   return bytes;
 }
 
-TEST(ExtractZip, AnUnsupportedMethodEndsTheWalk) {
+TEST(ExtractZip, AnUnsupportedMethodFailsAloneWithItsName) {
   TempFolder temp;
   ASSERT_TRUE(MakeZip(temp / L"m.zip", {{"first.txt", "1"}, {"bz.txt", "BZh9 not really", 0}, {"after.txt", "2"}}));
-  for (char method : {12, 14, 99}) {
-    ASSERT_TRUE(WriteBytes(temp / L"m.zip", WithMethod(ReadBytes(temp / L"m.zip"), "bz.txt", method)));
+  const struct {
+    char method;
+    const wchar_t* line;
+  } cases[] = {{12, L"bz.txt (method 12: BZip2)"}, {14, L"bz.txt (method 14: LZMA)"}, {99, L"bz.txt (method 99: AES)"},
+               {77, L"bz.txt (method 77)"}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(WriteBytes(temp / L"m.zip", WithMethod(ReadBytes(temp / L"m.zip"), "bz.txt", c.method)));
     TempFolder out;
-    const Extraction run = ExtractInto(out.path(), temp / L"m.zip");
-    EXPECT_EQ(Ended({L"first.txt,1bytes", L"파일 열기 실패:bz.txt"}), run.lines) << int(method);
+    const Extraction run = ExtractAlone(ExtractZip, out.path(), temp / L"m.zip");
+    EXPECT_EQ(Ended({L"first.txt,1bytes", kOpenFailed + std::wstring(c.line), L"after.txt,1bytes"}), run.lines)
+        << int(c.method);
   }
 }
 
@@ -380,19 +386,39 @@ TEST(ExtractZip, NamesWindowsForbidsArePassedOver) {
   EXPECT_EQ((std::vector<std::wstring>{L"after.txt"}), run.tree);
 }
 
-TEST(ExtractZip, AFileThatCannotBeCreatedEndsTheWalk) {
+TEST(ExtractZip, AFileThatCannotBeCreatedFailsAloneAndTheWalkGoesOn) {
   TempFolder temp;
   // The second member's folder would have to be where the first member is a file.
   ASSERT_TRUE(MakeZip(temp / L"c.zip", {{"taken", "1"}, {"taken/inside.txt", "2"}, {"after.txt", "3"}}));
   const Extraction run = ExtractAlone(ExtractZip, temp.path(), temp / L"c.zip");
-  EXPECT_EQ(Ended({L"taken,1bytes", kOpenFailed + temp.path() + L"\\out\\taken/inside.txt"}), run.lines);
+  EXPECT_EQ(Ended({L"taken,1bytes", kOpenFailed + temp.path() + L"\\out\\taken/inside.txt", L"after.txt,1bytes"}),
+            run.lines);
+  EXPECT_EQ((std::vector<std::wstring>{L"after.txt", L"taken"}), run.tree);
 }
 
-TEST(ExtractZip, AShortWriteIsReported) {
-  // Under Wine, Z:\dev\full is Linux's /dev/full, which refuses every write as a full disk does.
+// A file held open by another program without sharing cannot be replaced: that member gets its
+// line, and the members after it are still written.
+TEST(ExtractZip, ALockedFileFailsAloneAndTheWalkGoesOn) {
   TempFolder temp;
-  ASSERT_TRUE(MakeZip(temp / L"w.zip", {{"full", std::string(100000, 'w')}, {"after.txt", "2"}}));
-  EXPECT_EQ(Ended({L"full,100000bytes", kCannotWrite}), ExtractWith(ExtractZip, temp / L"w.zip", L"Z:\\dev").lines);
+  ASSERT_TRUE(MakeZip(temp / L"l.zip", {{"locked.txt", "new"}, {"after.txt", "3"}}));
+  ASSERT_TRUE(CreateDirectoryW((temp / L"out").c_str(), nullptr));
+  ASSERT_TRUE(WriteBytes(temp / L"out\\locked.txt", "old"));
+  HANDLE held = CreateFileW((temp / L"out\\locked.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, held);
+  const Extraction run = ExtractAlone(ExtractZip, temp.path(), temp / L"l.zip");
+  CloseHandle(held);
+  EXPECT_EQ(Ended({kOpenFailed + temp.path() + L"\\out\\locked.txt", L"after.txt,1bytes"}), run.lines);
+  EXPECT_EQ("old", ReadBytes(temp / L"out\\locked.txt"));
+  EXPECT_EQ("3", ReadBytes(temp / L"out\\after.txt"));
+}
+
+TEST(ExtractZip, AShortWriteIsReportedAndTheWalkGoesOn) {
+  // Under Wine, Z:\dev\full is Linux's /dev/full, which refuses every write as a full disk
+  // does; it is a device, which is never deleted.
+  TempFolder temp;
+  ASSERT_TRUE(MakeZip(temp / L"w.zip", {{"full", std::string(100000, 'w')}, {"full", "2"}}));
+  EXPECT_EQ(Ended({L"full,100000bytes", kCannotWrite, L"full,1bytes", kCannotWrite}),
+            ExtractWith(ExtractZip, temp / L"w.zip", L"Z:\\dev").lines);
 }
 
 TEST(ExtractZip, StopDuringALargeMemberLeavesNoCutFile) {

@@ -156,13 +156,13 @@ TEST(RunExtract, MembersGetTheirFoldersInAnyOrder) {
 }
 
 // A folder entry whose folder a file stands in the way of is written as a file would be: its
-// open fails, which is logged and ends the walk.
-TEST(RunExtract, AFolderEntryThatCannotBeMadeEndsTheWalk) {
+// open fails, which is logged, and the walk goes on.
+TEST(RunExtract, AFolderEntryThatCannotBeMadeFailsAlone) {
   TempFolder temp;
   ASSERT_TRUE(MakeZip(temp / L"a.zip", {{"f", "file"}, {"f/", ""}, {"after.txt", "x"}}));
   const Extraction run = ExtractInto(temp.path(), temp / L"a.zip");
-  EXPECT_EQ(Ended({L"f,4bytes", kOpenFailed + temp.path() + L"\\out\\f/"}), run.lines);
-  EXPECT_EQ((std::vector<std::wstring>{L"f"}), run.tree);
+  EXPECT_EQ(Ended({L"f,4bytes", kOpenFailed + temp.path() + L"\\out\\f/", L"after.txt,1bytes"}), run.lines);
+  EXPECT_EQ((std::vector<std::wstring>{L"after.txt", L"f"}), run.tree);
 }
 
 }  // namespace

@@ -54,6 +54,20 @@ std::wstring ReadableName(const Walk& walk, const unz_file_info64& info) {
   return name;
 }
 
+// What follows the name of a member whose method is not read here: " (method 14: LZMA)".
+std::wstring MethodNote(uLong method) {
+  static const struct {
+    uLong method;
+    const wchar_t* name;
+  } kKnown[] = {{1, L"Shrink"},    {6, L"Implode"}, {9, L"Deflate64"}, {12, L"BZip2"}, {14, L"LZMA"},
+                {93, L"Zstandard"}, {95, L"XZ"},     {96, L"JPEG"},     {97, L"WavPack"}, {98, L"PPMd"},
+                {99, L"AES"}};
+  for (const auto& known : kKnown) {
+    if (known.method == method) return L" (method " + std::to_wstring(method) + L": " + known.name + L")";
+  }
+  return L" (method " + std::to_wstring(method) + L")";
+}
+
 // The output path: destination, a backslash unless it already ends in one, the name.
 bool JoinOutputPath(const wchar_t* destination, const wchar_t* name, wchar_t (&path)[kPathChars]) {
   const size_t length = wcslen(destination);
@@ -74,18 +88,27 @@ void StampTime(FILE* file, const Walk& walk, const unz_file_info64& info) {
   if (fflush(file) == 0 && handle != INVALID_HANDLE_VALUE) SetFileTime(handle, nullptr, nullptr, &modified);
 }
 
+// Closes and deletes a file whose writing went wrong part-way, so that nothing cut stays behind
+// looking whole. Only a file on disk is deleted: a path may name a device (Wine's Z:\dev).
+void Discard(ScopedFile& file, const wchar_t* path) {
+  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file.get())));
+  const bool onDisk = handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_DISK;
+  file.reset();
+  if (onDisk) DeleteFileW(path);
+}
+
 // Copies the open member's data to a new file at `path`, logging its line. The reader checks
 // the CRC only when the data is as long as declared, so the length and the CRC of what was
-// written are checked here: a mismatch is damage, and the file is kept.
+// written are checked here: a mismatch is damage, and the file is kept. A file that cannot be
+// opened or written fails alone: the walk goes on with the next member.
 Next CopyMember(Walk& walk, const wchar_t* name, const wchar_t* path, const unz_file_info64& info) {
   ScopedFile file(_wfopen(path, L"wb"));
   if (!file) {
     // A folder of the member's name is passed over. Asked only now, the question costs nothing
     // in the common case, where the file is new and a look-up of its name would read the
     // whole folder.
-    if (IsDirectory(path)) return Next::Member;
-    walk.report.Failed(Failure::CannotOpen, path);
-    return Next::End;
+    if (!IsDirectory(path)) walk.report.Failed(Failure::CannotOpen, path);
+    return Next::Member;
   }
   walk.report.MemberLine(name, info.uncompressed_size, LineShape::SizeAfterComma);
   char block[kBlockBytes];
@@ -99,24 +122,28 @@ Next CopyMember(Walk& walk, const wchar_t* name, const wchar_t* path, const unz_
     }
     if (read == 0) break;
     if (fwrite(block, 1, size_t(read), file.get()) != size_t(read)) {
+      Discard(file, path);
       walk.report.Failed(Failure::CannotWrite);
-      return Next::End;
+      return Next::Member;
     }
     written += ZPOS64_T(read);
     crc = crc32(crc, reinterpret_cast<const Bytef*>(block), uInt(read));
     walk.report.BytesWritten(uLong(read));
     if (walk.report.StopWanted()) {
-      // A cut member must not stay behind looking whole.
-      file.reset();
-      DeleteFileW(path);
+      Discard(file, path);
       walk.report.Stopped();
       return Next::End;
     }
   }
   StampTime(file.get(), walk, info);
+  if (fflush(file.get()) != 0) {
+    Discard(file, path);
+    walk.report.Failed(Failure::CannotWrite);
+    return Next::Member;
+  }
   if (fclose(file.release()) != 0) {
     walk.report.Failed(Failure::CannotWrite);
-    return Next::End;
+    return Next::Member;
   }
   if (written != info.uncompressed_size || crc != info.crc) walk.report.Failed(Failure::Damaged);
   return Next::Member;
@@ -174,11 +201,15 @@ Next ExtractCurrent(Walk& walk) {
     return Next::Member;
   }
   // The reader hands out any other method's data raw, which would be written as if it were
-  // the file's contents.
+  // the file's contents. Such a member fails alone, its line naming the method.
   const bool supported = info.compression_method == 0 || info.compression_method == Z_DEFLATED;
-  if (!supported || unzOpenCurrentFile(walk.zip) != UNZ_OK) {
+  if (!supported) {
+    walk.report.Failed(Failure::CannotOpen, (std::wstring(name) + MethodNote(info.compression_method)).c_str());
+    return Next::Member;
+  }
+  if (unzOpenCurrentFile(walk.zip) != UNZ_OK) {
     walk.report.Failed(Failure::CannotOpen, name);
-    return Next::End;
+    return Next::Member;
   }
   const Next next = WriteMember(walk, name, info);
   unzCloseCurrentFile(walk.zip);
