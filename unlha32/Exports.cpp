@@ -9,6 +9,7 @@
 #include <mutex>
 #include <set>
 
+#include "common/Bytes.h"
 #include "unlha32/ArchiveFile.h"
 #include "unlha32/Command.h"
 #include "unlha32/CommandArchive.h"
@@ -43,7 +44,7 @@ bool IsOpen(UnlhaArchive* archive) {
 uint32_t Saturated(uint64_t value) { return value > UINT32_MAX ? UINT32_MAX : uint32_t(value); }
 
 uint32_t UnixSeconds(uint64_t ticks) {
-  return ticks <= kUnixEpochTicks ? 0 : Saturated((ticks - kUnixEpochTicks) / 10000000);
+  return ticks <= kUnixEpochTicks ? 0 : Saturated((ticks - kUnixEpochTicks) / kTicksPerSecond);
 }
 
 void FillRecord(const Member& member, LzhEntryInfo& info) {

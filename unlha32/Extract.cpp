@@ -7,14 +7,27 @@
 #include <cstring>
 #include <vector>
 
-#include "lhasa/lha_decoder.h"
+#include "common/Bytes.h"
 #include "common/MemberPath.h"
+#include "lhasa/lha_decoder.h"
 
 namespace unlha32 {
 namespace {
 
 constexpr size_t kBlockSize = 64 * 1024;
-constexpr size_t kMacBinarySize = 128;
+
+// MacBinary's header, which the forks follow, each padded to a multiple of its length.
+constexpr size_t kMacBinarySize = 128;             // bytes
+constexpr size_t kMacVersionAt = 0x00;             // 1 byte, 0
+constexpr size_t kMacNameLengthAt = 0x01;          // 1 byte
+constexpr size_t kMacNameAt = 0x02;                // the name, zeros after it up to kMacFileTypeAt
+constexpr size_t kMacMaxNameLength = 63;           // bytes
+constexpr size_t kMacFileTypeAt = 0x41;            // 4 bytes
+constexpr size_t kMacZeroAt = 0x4A;                // 1 byte, 0
+constexpr size_t kMacSecondZeroAt = 0x52;          // 1 byte, 0
+constexpr size_t kMacDataForkLengthAt = 0x53;      // 4 bytes, big-endian
+constexpr size_t kMacResourceForkLengthAt = 0x57;  // 4 bytes, big-endian
+constexpr size_t kMacZeroTailAt = 0x63;            // zeros to the end of the header
 
 struct DecoderFreer {
   void operator()(LHADecoder* decoder) const { lha_decoder_free(decoder); }
@@ -76,10 +89,6 @@ struct Span {
   uint64_t end;
 };
 
-uint32_t BigEndian32(const uint8_t* p) {
-  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-
 bool AllZero(const uint8_t* data, size_t from, size_t to) {
   return std::all_of(data + from, data + to, [](uint8_t byte) { return byte == 0; });
 }
@@ -96,17 +105,20 @@ std::wstring LastComponent(const std::wstring& name) {
 Span OutputSpan(const uint8_t* head, size_t have, const Member& member, UINT codePage) {
   const Span whole = {0, member.size};
   if (member.osType != 'm' || have < kMacBinarySize) return whole;
-  const size_t nameLength = head[1];
-  if (head[0] != 0 || head[0x4A] != 0 || head[0x52] != 0 || nameLength == 0 || nameLength > 63 ||
-      !AllZero(head, 2 + nameLength, 0x41) || !AllZero(head, 0x63, kMacBinarySize)) {
+  const size_t nameLength = head[kMacNameLengthAt];
+  if (head[kMacVersionAt] != 0 || head[kMacZeroAt] != 0 || head[kMacSecondZeroAt] != 0 || nameLength == 0 ||
+      nameLength > kMacMaxNameLength || !AllZero(head, kMacNameAt + nameLength, kMacFileTypeAt) ||
+      !AllZero(head, kMacZeroTailAt, kMacBinarySize)) {
     return whole;
   }
-  const uint32_t dataFork = BigEndian32(head + 0x53);
-  const uint32_t resourceFork = BigEndian32(head + 0x57);
-  const uint64_t padded = (uint64_t(dataFork) + resourceFork + kMacBinarySize + 127) & ~uint64_t(127);
+  const uint32_t dataFork = ReadBig32(head + kMacDataForkLengthAt);
+  const uint32_t resourceFork = ReadBig32(head + kMacResourceForkLengthAt);
+  const uint64_t forks = uint64_t(dataFork) + resourceFork + kMacBinarySize;
+  const uint64_t padded = (forks + kMacBinarySize - 1) / kMacBinarySize * kMacBinarySize;
   if (padded != member.size) return whole;
-  wchar_t name[64] = {};
-  MultiByteToWideChar(codePage, 0, reinterpret_cast<const char*>(head + 2), int(nameLength), name, 63);
+  wchar_t name[kMacMaxNameLength + 1] = {};
+  MultiByteToWideChar(codePage, 0, reinterpret_cast<const char*>(head + kMacNameAt), int(nameLength), name,
+                      int(kMacMaxNameLength));
   if (LastComponent(member.name) != name) return whole;
   return {kMacBinarySize, kMacBinarySize + (dataFork > 0 ? dataFork : resourceFork)};
 }
