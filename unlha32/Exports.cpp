@@ -13,6 +13,7 @@
 #include "unlha32/ArchiveFile.h"
 #include "unlha32/Command.h"
 #include "unlha32/CommandArchive.h"
+#include "unlha32/Extract.h"
 #include "unlha32/LzhHeader.h"
 #include "unlha32/Pattern.h"
 #include "unlha32/Unlha32.h"
@@ -32,6 +33,14 @@ namespace unlha32 {
 namespace {
 
 std::atomic<UINT> selectedCodePage{CP_ACP};
+
+std::mutex progressLock;
+Progress selectedProgress;
+
+Progress CurrentProgress() {
+  std::lock_guard<std::mutex> guard(progressLock);
+  return selectedProgress;
+}
 
 std::mutex openArchivesLock;
 std::set<UnlhaArchive*> openArchives;
@@ -89,7 +98,7 @@ int RunCommand(const wchar_t* text) {
   static std::mutex lock;
   static CommandArchive archive;
   std::lock_guard<std::mutex> guard(lock);
-  return archive.Extract(command, selectedCodePage);
+  return archive.Extract(command, selectedCodePage, CurrentProgress());
 }
 
 const wchar_t* ResultText(int result) {
@@ -109,6 +118,7 @@ const wchar_t* ResultText(int result) {
     case UNLHA_ERROR_CANNOT_READ: return L"cannot read the archive";
     case UNLHA_ERROR_TOO_LARGE: return L"member too large";
     case UNLHA_ERROR_OUT_OF_MEMORY: return L"out of memory";
+    case UNLHA_ERROR_STOPPED: return L"stopped";
     default: return L"failed";
   }
 }
@@ -170,4 +180,10 @@ int WINAPI UnlhaW(HWND, const wchar_t* command, wchar_t* output, DWORD outputSiz
   const int result = RunCommand(command);
   if (output != nullptr && outputSize > 0) lstrcpynW(output, ResultText(result), int(std::min<DWORD>(outputSize, INT_MAX)));
   return result;
+}
+
+int WINAPI UnlhaSetProgressW(UnlhaProgressProc callback, void* context) {
+  std::lock_guard<std::mutex> guard(progressLock);
+  selectedProgress = {callback, callback != nullptr ? context : nullptr};
+  return UNLHA_OK;
 }

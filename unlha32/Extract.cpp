@@ -123,17 +123,20 @@ Span OutputSpan(const uint8_t* head, size_t have, const Member& member, UINT cod
   return {kMacBinarySize, kMacBinarySize + (dataFork > 0 ? dataFork : resourceFork)};
 }
 
-// Writes the bytes of `data` (decoded bytes [at, at + length)) that fall into `span`.
-bool WriteSpan(HANDLE out, const uint8_t* data, uint64_t at, size_t length, const Span& span) {
+// Writes the bytes of `data` (decoded bytes [at, at + length)) that fall into `span`, and adds
+// their count to `written`.
+bool WriteSpan(HANDLE out, const uint8_t* data, uint64_t at, size_t length, const Span& span, uint64_t& written) {
   const uint64_t begin = std::max(at, span.begin);
   const uint64_t end = std::min(at + length, span.end);
   if (begin >= end) return true;
-  DWORD written = 0;
-  return WriteFile(out, data + (begin - at), DWORD(end - begin), &written, nullptr) && written == end - begin;
+  DWORD count = 0;
+  if (!WriteFile(out, data + (begin - at), DWORD(end - begin), &count, nullptr) || count != end - begin) return false;
+  written += count;
+  return true;
 }
 
 int DecodeInto(ArchiveFile& file, const Member& member, LHADecoderType* type, HANDLE out, UINT codePage,
-               ExtractBuffers& buffers) {
+               ExtractBuffers& buffers, const Progress& progress) {
   PackedInput input(file, member.dataOffset, member.packedSize, buffers.packed);
   ScopedDecoder decoder(lha_decoder_new(type, &PackedInput::Read, &input, size_t(member.size)));
   if (!decoder) return UNLHA_ERROR_OUT_OF_MEMORY;
@@ -141,13 +144,15 @@ int DecodeInto(ArchiveFile& file, const Member& member, LHADecoderType* type, HA
   block.resize(kBlockSize);
   Span span = {0, member.size};
   uint64_t done = 0;
+  uint64_t written = 0;
   while (done < member.size) {
     const size_t want = size_t(std::min<uint64_t>(block.size(), member.size - done));
     const size_t got = lha_decoder_read(decoder.get(), block.data(), want);
     if (got == 0) break;
     if (done == 0) span = OutputSpan(block.data(), got, member, codePage);
-    if (!WriteSpan(out, block.data(), done, got, span)) return UNLHA_ERROR_CANNOT_WRITE;
+    if (!WriteSpan(out, block.data(), done, got, span, written)) return UNLHA_ERROR_CANNOT_WRITE;
     done += got;
+    if (!progress.Report(written)) return UNLHA_ERROR_STOPPED;
   }
   if (file.failed()) return UNLHA_ERROR_CANNOT_READ;
   if (done != member.size) return UNLHA_ERROR_DAMAGED_DATA;
@@ -279,22 +284,26 @@ void SetModifiedTime(HANDLE file, uint64_t ticks) {
 }  // namespace
 
 int ExtractMember(ArchiveFile& file, const Member& member, const std::wstring& destination, UINT codePage,
-                  ExtractBuffers& buffers) {
+                  ExtractBuffers& buffers, const Progress& progress) {
   if (member.kind == UNLHA_KIND_SYMLINK) return UNLHA_ERROR_SYMLINK;
   if (!IsSafeMemberPath(member.name.c_str())) return UNLHA_ERROR_UNSAFE_NAME;
   std::wstring root;
   if (!ExtendedFolder(destination, root)) return UNLHA_ERROR_CANNOT_CREATE;
   const std::wstring target = MemberPath(root, member.name);
-  if (member.kind == UNLHA_KIND_FOLDER) return CreateFolders(target) ? UNLHA_OK : UNLHA_ERROR_CANNOT_CREATE;
+  if (member.kind == UNLHA_KIND_FOLDER) {
+    if (!progress.Report(0)) return UNLHA_ERROR_STOPPED;
+    return CreateFolders(target) ? UNLHA_OK : UNLHA_ERROR_CANNOT_CREATE;
+  }
   // The decoders count in size_t.
   if (member.size > SIZE_MAX) return UNLHA_ERROR_TOO_LARGE;
   char method[sizeof member.method];
   memcpy(method, member.method, sizeof method);
   LHADecoderType* type = lha_decoder_for_name(method);
   if (type == nullptr) return UNLHA_ERROR_UNSUPPORTED_METHOD;
+  if (!progress.Report(0)) return UNLHA_ERROR_STOPPED;
   OutputFile output;
   if (!output.Create(target)) return UNLHA_ERROR_CANNOT_CREATE;
-  const int result = DecodeInto(file, member, type, output.handle(), codePage, buffers);
+  const int result = DecodeInto(file, member, type, output.handle(), codePage, buffers, progress);
   if (result != UNLHA_OK) return result;
   SetModifiedTime(output.handle(), member.modified);
   return output.Finish() ? UNLHA_OK : UNLHA_ERROR_CANNOT_CREATE;

@@ -62,6 +62,9 @@ enum UnlhaResult {
   UNLHA_ERROR_OUT_OF_MEMORY = 0x8012,
   // The entry point is exported for compatibility only and does nothing.
   UNLHA_ERROR_NOT_SUPPORTED = 0x8013,
+  // The progress callback of UnlhaSetProgressW asked to stop: the member was abandoned and
+  // nothing of it is left (folders made on the way stay).
+  UNLHA_ERROR_STOPPED = 0x8014,
 };
 
 enum UnlhaMemberKind {
@@ -152,6 +155,20 @@ int WINAPI UnlhaSetCP(UINT codePage);
 // terminator) when it is not null. Returns UNLHA_OK or the cause of the failure.
 int WINAPI UnlhaW(HWND window, const wchar_t* command, wchar_t* output, DWORD outputSize);
 
+// Called by UnlhaW as it writes a member, on the thread that called UnlhaW: first with 0 before
+// anything of the member is made, then after every block of the member's data (at most 64 KiB
+// decoded) with the bytes written to its file so far. When UnlhaW returns UNLHA_OK, the last
+// call gave the size of what is on disk: a MacBinary member's data fork alone, 0 for a folder
+// (a folder entry that carries data makes the folder and drops the data). Return 0 to go on,
+// nonzero to stop: UnlhaW then abandons the member, deletes its partial file (a file that was
+// there before stays as it was) and returns UNLHA_ERROR_STOPPED. The callback must not call
+// UnlhaW. `context` is the value given to UnlhaSetProgressW.
+typedef int(WINAPI* UnlhaProgressProc)(void* context, uint64_t written);
+
+// Sets the callback that UnlhaW reports to, with the context handed to it, for the whole
+// process, from the next command on; a null callback clears it. Returns UNLHA_OK.
+int WINAPI UnlhaSetProgressW(UnlhaProgressProc callback, void* context);
+
 #ifdef __cplusplus
 }
 
@@ -168,7 +185,8 @@ inline bool UnlhaResolve(HMODULE module, const char* name, Entry& slot) {
   return slot != nullptr;
 }
 
-// The nine entry points of a loaded UNLHA32.DLL, each typed as declared above.
+// The entry points of a loaded UNLHA32.DLL, each typed as declared above: nine that every
+// UNLHA32.DLL has, and UnlhaSetProgressW, which an older one lacks.
 struct UnlhaEntryPoints {
   decltype(&UnlhaOpenArchiveW) open = nullptr;
   decltype(&UnlhaCloseArchive) close = nullptr;
@@ -179,10 +197,18 @@ struct UnlhaEntryPoints {
   decltype(&UnlhaExtractMemW) extractMem = nullptr;
   decltype(&UnlhaSetCP) setCodePage = nullptr;
   decltype(&UnlhaW) command = nullptr;
+  // Optional: null for a library without it, whose commands then run without reports and
+  // cannot be stopped part-way.
+  decltype(&UnlhaSetProgressW) setProgress = nullptr;
 
-  // Looks every entry point up in `module`; true when it has them all. The ones it lacks stay
+  // Looks the optional entry points up in `module`; those it lacks stay null.
+  void ResolveOptional(HMODULE module) { UNLHA_RESOLVE(module, UnlhaSetProgressW, setProgress); }
+
+  // Looks every entry point up in `module`, the optional ones too (ResolveOptional); true when
+  // it has the nine that are required, whatever it lacks of the others. The ones it lacks stay
   // null.
   bool Resolve(HMODULE module) {
+    ResolveOptional(module);
     bool all = UNLHA_RESOLVE(module, UnlhaOpenArchiveW, open);
     all = UNLHA_RESOLVE(module, UnlhaCloseArchive, close) && all;
     all = UNLHA_RESOLVE(module, UnlhaFindFirstW, findFirst) && all;
