@@ -35,7 +35,7 @@ struct DecoderFreer {
 using ScopedDecoder = Scoped<LHADecoder*, DecoderFreer>;
 
 // Hands a member's packed data to a decoder, which asks for a few bytes at a time, from
-// blocks read from the archive.
+// blocks read from the archive, and notes when it asks for more than there is.
 class PackedInput {
  public:
   PackedInput(ArchiveFile& file, uint64_t offset, uint64_t size, std::vector<uint8_t>& block)
@@ -46,6 +46,9 @@ class PackedInput {
   static size_t Read(void* buffer, size_t length, void* self) {
     return static_cast<PackedInput*>(self)->Take(static_cast<uint8_t*>(buffer), length);
   }
+
+  // True once a request got nothing: the packed data was used up.
+  bool ranOut() const { return ranOut_; }
 
  private:
   size_t Take(uint8_t* out, size_t length) {
@@ -62,6 +65,7 @@ class PackedInput {
       position_ += count;
       done += count;
     }
+    if (done == 0 && length > 0) ranOut_ = true;
     return done;
   }
 
@@ -81,6 +85,7 @@ class PackedInput {
   std::vector<uint8_t>& block_;
   size_t position_ = 0;
   size_t filled_ = 0;
+  bool ranOut_ = false;
 };
 
 // The part of the decoded data that goes into the file: [begin, end).
@@ -145,6 +150,11 @@ int DecodeInto(ArchiveFile& file, const Member& member, LHADecoderType* type, HA
   Span span = {0, member.size};
   uint64_t done = 0;
   uint64_t written = 0;
+  // A request that gets nothing makes lhasa's bit readers fail, but -pm1- reads zeros in its
+  // place and runs on, as some archives need for their last bits. So a member's last bytes may
+  // still come in the block after the one in which its packed data ran out; a decoder short of
+  // the member's size after that is making data up.
+  int blocksSinceDataEnded = 0;
   while (done < member.size) {
     const size_t want = size_t(std::min<uint64_t>(block.size(), member.size - done));
     const size_t got = lha_decoder_read(decoder.get(), block.data(), want);
@@ -153,6 +163,7 @@ int DecodeInto(ArchiveFile& file, const Member& member, LHADecoderType* type, HA
     if (!WriteSpan(out, block.data(), done, got, span, written)) return UNLHA_ERROR_CANNOT_WRITE;
     done += got;
     if (!progress.Report(written)) return UNLHA_ERROR_STOPPED;
+    if (input.ranOut() && done < member.size && ++blocksSinceDataEnded > 1) break;
   }
   if (file.failed()) return UNLHA_ERROR_CANNOT_READ;
   if (done != member.size) return UNLHA_ERROR_DAMAGED_DATA;

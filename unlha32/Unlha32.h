@@ -44,7 +44,8 @@ enum UnlhaResult {
   UNLHA_ERROR_SYMLINK = 0x8009,
   // The member's compression method has no decoder here (for example -lh2-, -lh3-, -lk7-).
   UNLHA_ERROR_UNSUPPORTED_METHOD = 0x800A,
-  // The compressed data ends early or does not decode to the member's length.
+  // The compressed data ends early or does not decode to the member's length. A member whose
+  // packed data is used up before its declared size fails then, not after decoding the rest.
   UNLHA_ERROR_DAMAGED_DATA = 0x800B,
   // The data decoded to the member's length, but its CRC-16 differs from the header's.
   UNLHA_ERROR_CRC_MISMATCH = 0x800C,
