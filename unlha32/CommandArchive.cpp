@@ -59,7 +59,7 @@ int CommandArchive::Index(ArchiveFile& file, UINT codePage) {
     offset = member.nextHeader();
     if (!IsListed(member)) continue;
     lastHeader_ = member.headerOffset;
-    byName_[Key(member.name)] = member;
+    byName_[Key(OutputName(member))] = member;
   }
   return UNLHA_OK;
 }

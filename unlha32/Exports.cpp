@@ -56,7 +56,7 @@ uint32_t UnixSeconds(uint64_t ticks) {
   return ticks <= kUnixEpochTicks ? 0 : Saturated((ticks - kUnixEpochTicks) / kTicksPerSecond);
 }
 
-void FillRecord(const Member& member, LzhEntryInfo& info) {
+void FillRecord(const Member& member, const std::wstring& name, LzhEntryInfo& info) {
   memset(&info, 0, sizeof info);
   info.size = Saturated(member.size);
   info.packedSize = Saturated(member.packedSize);
@@ -67,7 +67,7 @@ void FillRecord(const Member& member, LzhEntryInfo& info) {
   info.osType = member.osType;
   info.kind = uint8_t(member.kind);
   info.headerOffset = Saturated(member.headerOffset);
-  wmemcpy(info.name, member.name.data(), std::min<size_t>(member.name.size(), UNLHA_MAX_NAME));
+  wmemcpy(info.name, name.data(), std::min<size_t>(name.size(), UNLHA_MAX_NAME));
 }
 
 int FindNext(UnlhaArchive& archive, LzhEntryInfo& info) {
@@ -80,13 +80,15 @@ int FindNext(UnlhaArchive& archive, LzhEntryInfo& info) {
       case HeaderStatus::kDamaged:
         archive.finished = UNLHA_ERROR_DAMAGED_HEADER;
         break;
-      case HeaderStatus::kMember:
+      case HeaderStatus::kMember: {
         archive.next = member.nextHeader();
-        if (IsListed(member) && MatchesPattern(archive.pattern, member.name)) {
-          FillRecord(member, info);
+        const std::wstring name = OutputName(member);
+        if (IsListed(member) && MatchesPattern(archive.pattern, name)) {
+          FillRecord(member, name, info);
           return UNLHA_OK;
         }
         break;
+      }
     }
   }
   return archive.finished;

@@ -294,13 +294,16 @@ void SetModifiedTime(HANDLE file, uint64_t ticks) {
 
 }  // namespace
 
+std::wstring OutputName(const Member& member) { return WritableMemberName(member.name.c_str()); }
+
 int ExtractMember(ArchiveFile& file, const Member& member, const std::wstring& destination, UINT codePage,
                   ExtractBuffers& buffers, const Progress& progress) {
   if (member.kind == UNLHA_KIND_SYMLINK) return UNLHA_ERROR_SYMLINK;
-  if (!IsSafeMemberPath(member.name.c_str())) return UNLHA_ERROR_UNSAFE_NAME;
+  const std::wstring name = OutputName(member);
+  if (!IsSafeMemberPath(name.c_str()) || HasForbiddenCharacter(name.c_str())) return UNLHA_ERROR_UNSAFE_NAME;
   std::wstring root;
   if (!ExtendedFolder(destination, root)) return UNLHA_ERROR_CANNOT_CREATE;
-  const std::wstring target = MemberPath(root, member.name);
+  const std::wstring target = MemberPath(root, name);
   if (member.kind == UNLHA_KIND_FOLDER) {
     if (!progress.Report(0)) return UNLHA_ERROR_STOPPED;
     return CreateFolders(target) ? UNLHA_OK : UNLHA_ERROR_CANNOT_CREATE;

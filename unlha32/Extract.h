@@ -28,6 +28,10 @@ struct ExtractBuffers {
   std::vector<uint8_t> decoded;
 };
 
+// The member's name as it is written under the destination, and as the find calls and the
+// command name it: WritableMemberName of the decoded name.
+std::wstring OutputName(const Member& member);
+
 // Extracts `member` of `file` under the folder `destination`, which is created when missing;
 // `codePage` is the one the member's name was decoded with. Reports to `progress` as
 // UnlhaSetProgressW says. Returns UNLHA_OK or an UnlhaResult error. An existing file of the

@@ -37,8 +37,9 @@ enum UnlhaResult {
   UNLHA_ERROR_DAMAGED_HEADER = 0x8006,
   // No member of the archive has the name given in the command.
   UNLHA_ERROR_MEMBER_NOT_FOUND = 0x8007,
-  // The member's name would leave the destination folder or name a device, a drive or a
-  // stream (absolute, "..", "C:", "CON", ':'): nothing is written.
+  // The member's name would leave the destination folder, name a device or hold a control
+  // character (absolute, "..", "CON", U+0001 to U+001F): nothing is written. A ':' or one of
+  // < > " | ? * does not make a name unsafe: it is written as '_' (see LzhEntryInfo::name).
   UNLHA_ERROR_UNSAFE_NAME = 0x8008,
   // The member is a Unix symbolic link. Links are never created; nothing is written.
   UNLHA_ERROR_SYMLINK = 0x8009,
@@ -92,8 +93,10 @@ struct LzhEntryInfo {
   uint8_t osType;         // the header's system byte ('M', 'U', 'A', ...), 0 when none
   uint8_t kind;           // an UnlhaMemberKind
   uint32_t headerOffset;  // where the member's header starts in the archive file
-  // The name, decoded with the code page of UnlhaSetCP (or from the header's UTF-16 name),
-  // with '/' or '\' between folders; a folder's name ends in one of them. Zero-terminated.
+  // The name as UnlhaW writes it: decoded with the code page of UnlhaSetCP (or from the
+  // header's UTF-16 name), then every ':' and < > " | ? * in it turned into '_', which Windows
+  // allows in no file name (so "C:\a" is written as "C_\a", a stream "a:b" as the file "a_b").
+  // '/' or '\' between folders; a folder's name ends in one of them. Zero-terminated.
   wchar_t name[UNLHA_MAX_NAME + 1];
 };
 #pragma pack(pop)
@@ -118,9 +121,9 @@ UnlhaHandle WINAPI UnlhaOpenArchiveW(HWND window, const wchar_t* path, DWORD mod
 // Closes the archive. Returns UNLHA_OK, or UNLHA_ERROR_BAD_HANDLE.
 int WINAPI UnlhaCloseArchive(UnlhaHandle archive);
 
-// Fills `info` with the first member whose name matches `pattern` ('*' and '?', case ignored,
-// '/' and '\' equal; "*.*", "*", an empty or null pattern match every member). Starts again
-// from the first member on every call. Folder entries without a name (the archive's top folder)
+// Fills `info` with the first member whose name (as the record gives it) matches `pattern`
+// ('*' and '?', case ignored, '/' and '\' equal; "*.*", "*", an empty or null pattern match every
+// member). Starts again from the first member on every call. Folder entries without a name (the archive's top folder)
 // are not listed. Returns UNLHA_OK, UNLHA_NO_MORE_MEMBERS, or an error.
 int WINAPI UnlhaFindFirstW(UnlhaHandle archive, const wchar_t* pattern, LzhEntryInfo* info);
 
@@ -142,9 +145,10 @@ int WINAPI UnlhaExtractMemW(HWND window, const wchar_t* command, void* buffer, D
 int WINAPI UnlhaSetCP(UINT codePage);
 
 // Runs one command: `x -n "archive" "destination" "member"`, each value quoted or bare. Extracts
-// the member of that name (decoded as the find calls report it; '/' and '\' equal; the last
-// member of that name when there are several) under the destination, creating its folders and
-// replacing an existing file; a folder member creates its folder. An existing file is replaced
+// the member of that name (the full name as the find calls report it, '_' in place of ':' and
+// the rest; '/' and '\' equal; the last member of that name when there are several) under the
+// destination, creating its folders and replacing an existing file; a folder member creates its
+// folder. An existing file is replaced
 // only once the data has decoded with the right length and CRC, and a failure leaves no file of
 // the member's (folders made on the way stay). A MacLHA member whose data starts with a
 // MacBinary header is written as its data fork alone (so its size differs from the listed one).

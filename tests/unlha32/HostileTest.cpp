@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,55 @@ TEST(Unlha32, SymlinkFileIsTheStoredFileNotALink) {
   EXPECT_EQ(data.size(), 12u);
   EXPECT_EQ(Crc16(data), 0x9778);
   EXPECT_FALSE(GetFileAttributesW((destination / L"foo.txt").c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// --- names that Windows cannot hold as they stand -----------------------------------------------
+
+struct HostileName {
+  const char* stored;
+  const wchar_t* listed;
+  int result;
+};
+
+const HostileName kHostileNames[] = {
+    {"a:b.txt", L"a_b.txt", UNLHA_OK},
+    {"C:\\drive.txt", L"C_\\drive.txt", UNLHA_OK},
+    {"what?<>|*\".txt", L"what______.txt", UNLHA_OK},
+    {"file.txt:stream", L"file.txt_stream", UNLHA_OK},
+    {"dir/b:c.txt", L"dir/b_c.txt", UNLHA_OK},
+    {"\x95\x5c:\x8e\xa6.txt", L"表_示.txt", UNLHA_OK},
+    {"bell\x07.txt", L"bell\x07.txt", UNLHA_ERROR_UNSAFE_NAME},
+    {"..\\up:x.txt", L"..\\up_x.txt", UNLHA_ERROR_UNSAFE_NAME},
+    {"CON:", L"CON_", UNLHA_OK},
+    {"nul.txt:x", L"nul.txt_x", UNLHA_ERROR_UNSAFE_NAME},
+    {"\\\\srv\\share:x", L"\\\\srv\\share_x", UNLHA_ERROR_UNSAFE_NAME},
+};
+
+// The listing gives each name as it will be written, ':' and < > " | ? * as '_', and the
+// command takes that name; what is still unsafe is refused.
+TEST(Unlha32, NamesWindowsCannotHoldAreListedAndWrittenWithUnderscores) {
+  std::vector<LzhMember> members;
+  for (const HostileName& row : kHostileNames) members.push_back({row.stored, "data"});
+  TempFolder folder;
+  const std::wstring archive = folder / L"names.lzh";
+  ASSERT_TRUE(WriteBytes(archive, MakeLzh(members)));
+  const Listing listing = List(archive, 932);
+  ASSERT_EQ(listing.entries.size(), std::size(kHostileNames));
+  const std::wstring destination = folder / L"dest";
+  std::vector<std::wstring> written;
+  for (size_t i = 0; i < listing.entries.size(); ++i) {
+    const HostileName& row = kHostileNames[i];
+    EXPECT_EQ(std::wstring(listing.entries[i].name), row.listed) << row.stored;
+    EXPECT_EQ(Extract(archive, destination, VelkName(listing.entries[i])), row.result) << row.stored;
+    if (row.result == UNLHA_OK) written.push_back(VelkName(listing.entries[i]));
+  }
+  for (const std::wstring& name : written) EXPECT_EQ(ReadBytes(destination + L"\\" + name), "data") << Narrow(name);
+  const std::vector<std::wstring> tree = ListTree(destination);
+  const auto isFile = [](const std::wstring& entry) { return entry.back() != L'\\'; };
+  EXPECT_EQ(size_t(std::count_if(tree.begin(), tree.end(), isFile)), written.size());
+  for (const std::wstring& entry : ListTree(folder.path())) {
+    EXPECT_TRUE(entry == L"names.lzh" || entry.compare(0, 5, L"dest\\") == 0) << Narrow(entry);
+  }
 }
 
 // --- damage made on purpose in copies of a real archive ---------------------------------------
