@@ -148,11 +148,14 @@ int WINAPI UnlhaSetCP(UINT codePage);
 // the member of that name (the full name as the find calls report it, '_' in place of ':' and
 // the rest; '/' and '\' equal; the last member of that name when there are several) under the
 // destination, creating its folders and replacing an existing file; a folder member creates its
-// folder. An existing file is replaced
-// only once the data has decoded with the right length and CRC, and a failure leaves no file of
-// the member's (folders made on the way stay). A MacLHA member whose data starts with a
-// MacBinary header is written as its data fork alone (so its size differs from the listed one).
-// The file gets the member's time.
+// folder. An existing file is replaced only once the data has decoded with the right length and
+// CRC, and a failure leaves no file of the member's (folders made on the way stay). A MacLHA
+// member whose data starts with a MacBinary header is written as its data fork alone (so its
+// size differs from the listed one). The file gets the member's time.
+// Every path is written in the extended-length form ("\\?\"), so the destination and the
+// member's name together may be as long as Windows allows (32 767 characters). Trailing dots and
+// spaces of each part of the name are dropped all the same, as the ordinary form drops them (the
+// find calls report the name with them).
 // Between commands on one archive the library keeps the archive open (shared for reading,
 // writing and deleting) and its member list in memory; it closes the file after the command for
 // the archive's last member, when a command names another archive, and when it is unloaded.
