@@ -69,3 +69,11 @@ int HasForbiddenCharacter(const wchar_t* name) {
   }
   return 0;
 }
+
+std::wstring WritableMemberName(const wchar_t* name) {
+  std::wstring writable = name != nullptr ? name : L"";
+  for (wchar_t& c : writable) {
+    if (wcschr(L":<>\"|?*", c) != nullptr) c = L'_';
+  }
+  return writable;
+}

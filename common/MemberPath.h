@@ -1,8 +1,17 @@
 #pragma once
 
-// Tests of archive member names, shared by the extractors and by UNLHA32.DLL. They look at
+#include <string>
+
+// Rules for archive member names, shared by the extractors and by UNLHA32.DLL. They look at
 // the text alone (no file-system calls), so they can run on any name before anything is made.
 // Slash and backslash both separate components.
+
+// `name` as it can be written on Windows: every ':' and every < > " | ? * becomes '_', and the
+// separators and all else stay as they are. So a drive "C:\x" becomes the relative "C_\x" and a
+// stream "a:b" the file "a_b". Control characters stay, for HasForbiddenCharacter to refuse.
+// Apply it before IsSafeMemberPath, which still refuses what is unsafe (devices, "..", absolute
+// names). Empty for a null name.
+std::wstring WritableMemberName(const wchar_t* name);
 
 // 1 when `name` names a file or folder below the folder it is joined to, and Windows would
 // open it as an ordinary file there: no ':' anywhere (a drive or an alternate data stream), no

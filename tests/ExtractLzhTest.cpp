@@ -115,10 +115,10 @@ TEST(ExtractLzh, ExtractsArchivesTheTestsMake) {
   } cases[] = {
       {"slashes become backslashes", {{"dir/sub/a.txt", "abc"}}, {L"dir\\sub\\a.txt(3bytes)"},
        {L"dir\\", L"dir\\sub\\", L"dir\\sub\\a.txt"}},
-      {"a quote cannot be passed on",
+      {"the library lists a quote as it writes it, as '_'",
        {{"say \"hi\".txt", "q"}, {"after.txt", "a"}},
-       {L"파일 열기 실패:say \"hi\".txt", L"after.txt(1bytes)"},
-       {L"after.txt"}},
+       {L"say _hi_.txt(1bytes)", L"after.txt(1bytes)"},
+       {L"after.txt", L"say _hi_.txt"}},
       {"unsafe names are refused by the library",
        {{"../evil.txt", "e"}, {"CON", "c"}, {"ok.txt", "o"}},
        {L"압축풀기 실패:..\\evil.txt(0x8008)", L"압축풀기 실패:CON(0x8008)", L"ok.txt(1bytes)"},

@@ -14,12 +14,12 @@ std::wstring Key(std::wstring name) {
 
 }  // namespace
 
-int CommandArchive::Extract(const Command& command, UINT codePage) {
+int CommandArchive::Extract(const Command& command, UINT codePage, const Progress& progress) {
   const int prepared = Prepare(command.archive, codePage);
   if (prepared != UNLHA_OK) return prepared;
   const Member* member = Find(command.member);
   if (member == nullptr) return UNLHA_ERROR_MEMBER_NOT_FOUND;
-  const int result = ExtractMember(file_, *member, command.destination, codePage, buffers_);
+  const int result = ExtractMember(file_, *member, command.destination, codePage, buffers_, progress);
   Done(*member);
   return result;
 }
@@ -59,7 +59,7 @@ int CommandArchive::Index(ArchiveFile& file, UINT codePage) {
     offset = member.nextHeader();
     if (!IsListed(member)) continue;
     lastHeader_ = member.headerOffset;
-    byName_[Key(member.name)] = member;
+    byName_[Key(OutputName(member))] = member;
   }
   return UNLHA_OK;
 }

@@ -20,10 +20,10 @@ namespace unlha32 {
 // buffers serve every extraction. One call at a time.
 class CommandArchive {
  public:
-  // Extracts the member that `command` names, with names decoded with `codePage`, reading the
-  // archive's headers again only when the archive or the code page changed since the last
-  // command. UNLHA_OK or the cause of the failure.
-  int Extract(const Command& command, UINT codePage);
+  // Extracts the member that `command` names, with names decoded with `codePage` and reports
+  // to `progress`, reading the archive's headers again only when the archive or the code page
+  // changed since the last command. UNLHA_OK or the cause of the failure.
+  int Extract(const Command& command, UINT codePage, const Progress& progress);
 
  private:
   int Prepare(const std::wstring& path, UINT codePage);

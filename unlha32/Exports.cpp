@@ -9,9 +9,11 @@
 #include <mutex>
 #include <set>
 
+#include "common/Bytes.h"
 #include "unlha32/ArchiveFile.h"
 #include "unlha32/Command.h"
 #include "unlha32/CommandArchive.h"
+#include "unlha32/Extract.h"
 #include "unlha32/LzhHeader.h"
 #include "unlha32/Pattern.h"
 #include "unlha32/Unlha32.h"
@@ -32,6 +34,14 @@ namespace {
 
 std::atomic<UINT> selectedCodePage{CP_ACP};
 
+std::mutex progressLock;
+Progress selectedProgress;
+
+Progress CurrentProgress() {
+  std::lock_guard<std::mutex> guard(progressLock);
+  return selectedProgress;
+}
+
 std::mutex openArchivesLock;
 std::set<UnlhaArchive*> openArchives;
 
@@ -43,10 +53,10 @@ bool IsOpen(UnlhaArchive* archive) {
 uint32_t Saturated(uint64_t value) { return value > UINT32_MAX ? UINT32_MAX : uint32_t(value); }
 
 uint32_t UnixSeconds(uint64_t ticks) {
-  return ticks <= kUnixEpochTicks ? 0 : Saturated((ticks - kUnixEpochTicks) / 10000000);
+  return ticks <= kUnixEpochTicks ? 0 : Saturated((ticks - kUnixEpochTicks) / kTicksPerSecond);
 }
 
-void FillRecord(const Member& member, LzhEntryInfo& info) {
+void FillRecord(const Member& member, const std::wstring& name, LzhEntryInfo& info) {
   memset(&info, 0, sizeof info);
   info.size = Saturated(member.size);
   info.packedSize = Saturated(member.packedSize);
@@ -57,7 +67,7 @@ void FillRecord(const Member& member, LzhEntryInfo& info) {
   info.osType = member.osType;
   info.kind = uint8_t(member.kind);
   info.headerOffset = Saturated(member.headerOffset);
-  wmemcpy(info.name, member.name.data(), std::min<size_t>(member.name.size(), UNLHA_MAX_NAME));
+  wmemcpy(info.name, name.data(), std::min<size_t>(name.size(), UNLHA_MAX_NAME));
 }
 
 int FindNext(UnlhaArchive& archive, LzhEntryInfo& info) {
@@ -70,13 +80,15 @@ int FindNext(UnlhaArchive& archive, LzhEntryInfo& info) {
       case HeaderStatus::kDamaged:
         archive.finished = UNLHA_ERROR_DAMAGED_HEADER;
         break;
-      case HeaderStatus::kMember:
+      case HeaderStatus::kMember: {
         archive.next = member.nextHeader();
-        if (IsListed(member) && MatchesPattern(archive.pattern, member.name)) {
-          FillRecord(member, info);
+        const std::wstring name = OutputName(member);
+        if (IsListed(member) && MatchesPattern(archive.pattern, name)) {
+          FillRecord(member, name, info);
           return UNLHA_OK;
         }
         break;
+      }
     }
   }
   return archive.finished;
@@ -88,7 +100,7 @@ int RunCommand(const wchar_t* text) {
   static std::mutex lock;
   static CommandArchive archive;
   std::lock_guard<std::mutex> guard(lock);
-  return archive.Extract(command, selectedCodePage);
+  return archive.Extract(command, selectedCodePage, CurrentProgress());
 }
 
 const wchar_t* ResultText(int result) {
@@ -108,6 +120,7 @@ const wchar_t* ResultText(int result) {
     case UNLHA_ERROR_CANNOT_READ: return L"cannot read the archive";
     case UNLHA_ERROR_TOO_LARGE: return L"member too large";
     case UNLHA_ERROR_OUT_OF_MEMORY: return L"out of memory";
+    case UNLHA_ERROR_STOPPED: return L"stopped";
     default: return L"failed";
   }
 }
@@ -169,4 +182,10 @@ int WINAPI UnlhaW(HWND, const wchar_t* command, wchar_t* output, DWORD outputSiz
   const int result = RunCommand(command);
   if (output != nullptr && outputSize > 0) lstrcpynW(output, ResultText(result), int(std::min<DWORD>(outputSize, INT_MAX)));
   return result;
+}
+
+int WINAPI UnlhaSetProgressW(UnlhaProgressProc callback, void* context) {
+  std::lock_guard<std::mutex> guard(progressLock);
+  selectedProgress = {callback, callback != nullptr ? context : nullptr};
+  return UNLHA_OK;
 }

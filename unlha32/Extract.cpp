@@ -7,14 +7,27 @@
 #include <cstring>
 #include <vector>
 
-#include "lhasa/lha_decoder.h"
+#include "common/Bytes.h"
 #include "common/MemberPath.h"
+#include "lhasa/lha_decoder.h"
 
 namespace unlha32 {
 namespace {
 
 constexpr size_t kBlockSize = 64 * 1024;
-constexpr size_t kMacBinarySize = 128;
+
+// MacBinary's header, which the forks follow, each padded to a multiple of its length.
+constexpr size_t kMacBinarySize = 128;             // bytes
+constexpr size_t kMacVersionAt = 0x00;             // 1 byte, 0
+constexpr size_t kMacNameLengthAt = 0x01;          // 1 byte
+constexpr size_t kMacNameAt = 0x02;                // the name, zeros after it up to kMacFileTypeAt
+constexpr size_t kMacMaxNameLength = 63;           // bytes
+constexpr size_t kMacFileTypeAt = 0x41;            // 4 bytes
+constexpr size_t kMacZeroAt = 0x4A;                // 1 byte, 0
+constexpr size_t kMacSecondZeroAt = 0x52;          // 1 byte, 0
+constexpr size_t kMacDataForkLengthAt = 0x53;      // 4 bytes, big-endian
+constexpr size_t kMacResourceForkLengthAt = 0x57;  // 4 bytes, big-endian
+constexpr size_t kMacZeroTailAt = 0x63;            // zeros to the end of the header
 
 struct DecoderFreer {
   void operator()(LHADecoder* decoder) const { lha_decoder_free(decoder); }
@@ -22,7 +35,7 @@ struct DecoderFreer {
 using ScopedDecoder = Scoped<LHADecoder*, DecoderFreer>;
 
 // Hands a member's packed data to a decoder, which asks for a few bytes at a time, from
-// blocks read from the archive.
+// blocks read from the archive, and notes when it asks for more than there is.
 class PackedInput {
  public:
   PackedInput(ArchiveFile& file, uint64_t offset, uint64_t size, std::vector<uint8_t>& block)
@@ -33,6 +46,9 @@ class PackedInput {
   static size_t Read(void* buffer, size_t length, void* self) {
     return static_cast<PackedInput*>(self)->Take(static_cast<uint8_t*>(buffer), length);
   }
+
+  // True once a request got nothing: the packed data was used up.
+  bool ranOut() const { return ranOut_; }
 
  private:
   size_t Take(uint8_t* out, size_t length) {
@@ -49,6 +65,7 @@ class PackedInput {
       position_ += count;
       done += count;
     }
+    if (done == 0 && length > 0) ranOut_ = true;
     return done;
   }
 
@@ -68,6 +85,7 @@ class PackedInput {
   std::vector<uint8_t>& block_;
   size_t position_ = 0;
   size_t filled_ = 0;
+  bool ranOut_ = false;
 };
 
 // The part of the decoded data that goes into the file: [begin, end).
@@ -75,10 +93,6 @@ struct Span {
   uint64_t begin;
   uint64_t end;
 };
-
-uint32_t BigEndian32(const uint8_t* p) {
-  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
 
 bool AllZero(const uint8_t* data, size_t from, size_t to) {
   return std::all_of(data + from, data + to, [](uint8_t byte) { return byte == 0; });
@@ -96,32 +110,38 @@ std::wstring LastComponent(const std::wstring& name) {
 Span OutputSpan(const uint8_t* head, size_t have, const Member& member, UINT codePage) {
   const Span whole = {0, member.size};
   if (member.osType != 'm' || have < kMacBinarySize) return whole;
-  const size_t nameLength = head[1];
-  if (head[0] != 0 || head[0x4A] != 0 || head[0x52] != 0 || nameLength == 0 || nameLength > 63 ||
-      !AllZero(head, 2 + nameLength, 0x41) || !AllZero(head, 0x63, kMacBinarySize)) {
+  const size_t nameLength = head[kMacNameLengthAt];
+  if (head[kMacVersionAt] != 0 || head[kMacZeroAt] != 0 || head[kMacSecondZeroAt] != 0 || nameLength == 0 ||
+      nameLength > kMacMaxNameLength || !AllZero(head, kMacNameAt + nameLength, kMacFileTypeAt) ||
+      !AllZero(head, kMacZeroTailAt, kMacBinarySize)) {
     return whole;
   }
-  const uint32_t dataFork = BigEndian32(head + 0x53);
-  const uint32_t resourceFork = BigEndian32(head + 0x57);
-  const uint64_t padded = (uint64_t(dataFork) + resourceFork + kMacBinarySize + 127) & ~uint64_t(127);
+  const uint32_t dataFork = ReadBig32(head + kMacDataForkLengthAt);
+  const uint32_t resourceFork = ReadBig32(head + kMacResourceForkLengthAt);
+  const uint64_t forks = uint64_t(dataFork) + resourceFork + kMacBinarySize;
+  const uint64_t padded = (forks + kMacBinarySize - 1) / kMacBinarySize * kMacBinarySize;
   if (padded != member.size) return whole;
-  wchar_t name[64] = {};
-  MultiByteToWideChar(codePage, 0, reinterpret_cast<const char*>(head + 2), int(nameLength), name, 63);
+  wchar_t name[kMacMaxNameLength + 1] = {};
+  MultiByteToWideChar(codePage, 0, reinterpret_cast<const char*>(head + kMacNameAt), int(nameLength), name,
+                      int(kMacMaxNameLength));
   if (LastComponent(member.name) != name) return whole;
   return {kMacBinarySize, kMacBinarySize + (dataFork > 0 ? dataFork : resourceFork)};
 }
 
-// Writes the bytes of `data` (decoded bytes [at, at + length)) that fall into `span`.
-bool WriteSpan(HANDLE out, const uint8_t* data, uint64_t at, size_t length, const Span& span) {
+// Writes the bytes of `data` (decoded bytes [at, at + length)) that fall into `span`, and adds
+// their count to `written`.
+bool WriteSpan(HANDLE out, const uint8_t* data, uint64_t at, size_t length, const Span& span, uint64_t& written) {
   const uint64_t begin = std::max(at, span.begin);
   const uint64_t end = std::min(at + length, span.end);
   if (begin >= end) return true;
-  DWORD written = 0;
-  return WriteFile(out, data + (begin - at), DWORD(end - begin), &written, nullptr) && written == end - begin;
+  DWORD count = 0;
+  if (!WriteFile(out, data + (begin - at), DWORD(end - begin), &count, nullptr) || count != end - begin) return false;
+  written += count;
+  return true;
 }
 
 int DecodeInto(ArchiveFile& file, const Member& member, LHADecoderType* type, HANDLE out, UINT codePage,
-               ExtractBuffers& buffers) {
+               ExtractBuffers& buffers, const Progress& progress) {
   PackedInput input(file, member.dataOffset, member.packedSize, buffers.packed);
   ScopedDecoder decoder(lha_decoder_new(type, &PackedInput::Read, &input, size_t(member.size)));
   if (!decoder) return UNLHA_ERROR_OUT_OF_MEMORY;
@@ -129,13 +149,21 @@ int DecodeInto(ArchiveFile& file, const Member& member, LHADecoderType* type, HA
   block.resize(kBlockSize);
   Span span = {0, member.size};
   uint64_t done = 0;
+  uint64_t written = 0;
+  // A request that gets nothing makes lhasa's bit readers fail, but -pm1- reads zeros in its
+  // place and runs on, as some archives need for their last bits. So a member's last bytes may
+  // still come in the block after the one in which its packed data ran out; a decoder short of
+  // the member's size after that is making data up.
+  int blocksSinceDataEnded = 0;
   while (done < member.size) {
     const size_t want = size_t(std::min<uint64_t>(block.size(), member.size - done));
     const size_t got = lha_decoder_read(decoder.get(), block.data(), want);
     if (got == 0) break;
     if (done == 0) span = OutputSpan(block.data(), got, member, codePage);
-    if (!WriteSpan(out, block.data(), done, got, span)) return UNLHA_ERROR_CANNOT_WRITE;
+    if (!WriteSpan(out, block.data(), done, got, span, written)) return UNLHA_ERROR_CANNOT_WRITE;
     done += got;
+    if (!progress.Report(written)) return UNLHA_ERROR_STOPPED;
+    if (input.ranOut() && done < member.size && ++blocksSinceDataEnded > 1) break;
   }
   if (file.failed()) return UNLHA_ERROR_CANNOT_READ;
   if (done != member.size) return UNLHA_ERROR_DAMAGED_DATA;
@@ -266,23 +294,30 @@ void SetModifiedTime(HANDLE file, uint64_t ticks) {
 
 }  // namespace
 
+std::wstring OutputName(const Member& member) { return WritableMemberName(member.name.c_str()); }
+
 int ExtractMember(ArchiveFile& file, const Member& member, const std::wstring& destination, UINT codePage,
-                  ExtractBuffers& buffers) {
+                  ExtractBuffers& buffers, const Progress& progress) {
   if (member.kind == UNLHA_KIND_SYMLINK) return UNLHA_ERROR_SYMLINK;
-  if (!IsSafeMemberPath(member.name.c_str())) return UNLHA_ERROR_UNSAFE_NAME;
+  const std::wstring name = OutputName(member);
+  if (!IsSafeMemberPath(name.c_str()) || HasForbiddenCharacter(name.c_str())) return UNLHA_ERROR_UNSAFE_NAME;
   std::wstring root;
   if (!ExtendedFolder(destination, root)) return UNLHA_ERROR_CANNOT_CREATE;
-  const std::wstring target = MemberPath(root, member.name);
-  if (member.kind == UNLHA_KIND_FOLDER) return CreateFolders(target) ? UNLHA_OK : UNLHA_ERROR_CANNOT_CREATE;
+  const std::wstring target = MemberPath(root, name);
+  if (member.kind == UNLHA_KIND_FOLDER) {
+    if (!progress.Report(0)) return UNLHA_ERROR_STOPPED;
+    return CreateFolders(target) ? UNLHA_OK : UNLHA_ERROR_CANNOT_CREATE;
+  }
   // The decoders count in size_t.
   if (member.size > SIZE_MAX) return UNLHA_ERROR_TOO_LARGE;
   char method[sizeof member.method];
   memcpy(method, member.method, sizeof method);
   LHADecoderType* type = lha_decoder_for_name(method);
   if (type == nullptr) return UNLHA_ERROR_UNSUPPORTED_METHOD;
+  if (!progress.Report(0)) return UNLHA_ERROR_STOPPED;
   OutputFile output;
   if (!output.Create(target)) return UNLHA_ERROR_CANNOT_CREATE;
-  const int result = DecodeInto(file, member, type, output.handle(), codePage, buffers);
+  const int result = DecodeInto(file, member, type, output.handle(), codePage, buffers, progress);
   if (result != UNLHA_OK) return result;
   SetModifiedTime(output.handle(), member.modified);
   return output.Finish() ? UNLHA_OK : UNLHA_ERROR_CANNOT_CREATE;

@@ -8,8 +8,18 @@
 
 #include "unlha32/ArchiveFile.h"
 #include "unlha32/LzhHeader.h"
+#include "unlha32/Unlha32.h"
 
 namespace unlha32 {
+
+// Where ExtractMember reports the bytes it has written, as UnlhaSetProgressW set it.
+struct Progress {
+  UnlhaProgressProc callback = nullptr;
+  void* context = nullptr;
+
+  // False when the callback asks to stop.
+  bool Report(uint64_t written) const { return callback == nullptr || callback(context, written) == 0; }
+};
 
 // Work space of ExtractMember, kept by the caller: extracting many small members one after the
 // other then allocates it once rather than for each.
@@ -18,12 +28,17 @@ struct ExtractBuffers {
   std::vector<uint8_t> decoded;
 };
 
+// The member's name as it is written under the destination, and as the find calls and the
+// command name it: WritableMemberName of the decoded name.
+std::wstring OutputName(const Member& member);
+
 // Extracts `member` of `file` under the folder `destination`, which is created when missing;
-// `codePage` is the one the member's name was decoded with. Returns UNLHA_OK or an
-// UnlhaResult error. An existing file of the member's name is replaced only after the data has
-// decoded with the right length and CRC-16; a failure leaves no file of the member's behind
-// and keeps the one that was there (folders made on the way stay).
+// `codePage` is the one the member's name was decoded with. Reports to `progress` as
+// UnlhaSetProgressW says. Returns UNLHA_OK or an UnlhaResult error. An existing file of the
+// member's name is replaced only after the data has decoded with the right length and CRC-16;
+// a failure or a stop leaves no file of the member's behind and keeps the one that was there
+// (folders made on the way stay).
 int ExtractMember(ArchiveFile& file, const Member& member, const std::wstring& destination, UINT codePage,
-                  ExtractBuffers& buffers);
+                  ExtractBuffers& buffers, const Progress& progress);
 
 }  // namespace unlha32

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/Bytes.h"
 #include "common/Decode.h"
 
 namespace unlha32 {
@@ -24,11 +25,64 @@ constexpr uint16_t kUnixSymlink = 0120000;
 // code pages, and in UTF-16 names by the unit 0xFFFF.
 constexpr char kPieceSeparator = char(0xFF);
 
-uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t U32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-uint64_t U64(const uint8_t* p) { return U32(p) | (uint64_t(U32(p + 4)) << 32); }
+// The fields that every header level has in its first 22 bytes.
+constexpr size_t kHeaderSizeAt = 0;     // 1 byte in levels 0 and 1, 2 bytes in level 2; in level 3
+                                        // the width of its size fields (2 bytes, always 4)
+constexpr size_t kChecksumAt = 1;       // 1 byte, levels 0 and 1
+constexpr size_t kMethodAt = 2;         // 5 bytes, such as "-lh5-"
+constexpr size_t kMethodLength = 5;     // bytes
+constexpr size_t kPackedSizeAt = 7;     // 4 bytes
+constexpr size_t kSizeAt = 11;          // 4 bytes
+constexpr size_t kTimeAt = 15;          // 4 bytes: MS-DOS local time in levels 0 and 1, Unix seconds in 2 and 3
+constexpr size_t kLevelAt = 20;         // 1 byte
+constexpr size_t kCommonLength = 22;    // bytes read before the level is known
+
+// Levels 0 and 1: the header size field counts the bytes after the size and the checksum.
+constexpr size_t kSizeAndChecksumLength = 2;  // bytes
+constexpr size_t kNameLengthAt = 21;          // 1 byte
+constexpr size_t kNameAt = 22;                // the name, then these after it:
+constexpr size_t kDataCrcAfterName = 0;       // 2 bytes
+constexpr size_t kOsTypeAfterName = 2;        // 1 byte, level 1
+constexpr size_t kUnixAreaAfterName = 2;      // to the header's end, level 0
+constexpr size_t kLevel0MinHeaderSize = 22;   // bytes the size field counts with an empty name
+constexpr size_t kLevel1MinHeaderSize = 25;   // the same with the OS type and a next-header size
+
+// Level 0's Unix area: system byte, a zero, the time, and the mode, user and group last.
+constexpr size_t kUnixAreaMinLength = 12;   // bytes
+constexpr size_t kUnixAreaTimeAt = 2;       // 4 bytes, Unix seconds
+constexpr size_t kUnixAreaModeFromEnd = 6;  // 2 bytes
+
+// Levels 2 and 3.
+constexpr size_t kLevel23DataCrcAt = 21;       // 2 bytes
+constexpr size_t kLevel23OsTypeAt = 23;        // 1 byte
+constexpr size_t kLevel2FirstExtensionAt = 24;  // its 2-byte size field
+constexpr size_t kLevel2BaseLength = 26;        // bytes, with the first extension's size
+constexpr size_t kLevel3HeaderLengthAt = 24;    // 4 bytes, the whole header
+constexpr size_t kLevel3FirstExtensionAt = 28;  // its 4-byte size field
+constexpr size_t kLevel3BaseLength = 32;        // bytes, with the first extension's size
+constexpr uint16_t kLevel3FieldWidth = 4;       // bytes, as kHeaderSizeAt gives it
+// The size field of an extended header in levels 1 and 2.
+constexpr size_t kExtensionSizeLength = 2;  // bytes
+// Enough of any header for DeclaredHeaderLength.
+constexpr size_t kDeclaredLengthBytes = kLevel3FirstExtensionAt;
+
+// LHA for OS-9/68k marks its level 2 headers with this OS type.
+constexpr uint8_t kOs9 = 'K';
+
+// Extended headers: a type byte, the data, and the next one's size field.
+constexpr uint8_t kExtensionHeaderCrc = 0x00;    // 2 bytes, then information the reader skips
+constexpr uint8_t kExtensionFileName = 0x01;
+constexpr uint8_t kExtensionFolderName = 0x02;   // pieces separated by kPieceSeparator
+constexpr uint8_t kExtensionWindowsTimes = 0x41;  // creation, modification, access: 8 bytes each
+constexpr size_t kWindowsModifiedAt = 8;
+constexpr size_t kWindowsTimesLength = 24;
+constexpr uint8_t kExtensionSizes = 0x42;        // packed size, size: 8 bytes each
+constexpr size_t kSizesLength = 16;
+constexpr uint8_t kExtensionUtf16FileName = 0x44;
+constexpr uint8_t kExtensionUtf16FolderName = 0x45;
+constexpr uint8_t kExtensionCodePage = 0x46;     // 4 bytes
+constexpr uint8_t kExtensionUnixMode = 0x50;     // 2 bytes
+constexpr uint8_t kExtensionUnixTime = 0x54;     // 4 bytes, Unix seconds
 
 // CRC-16 with the reflected polynomial 0xA001, as LZH headers and data use it.
 uint16_t Crc16(const std::vector<uint8_t>& bytes) {
@@ -46,7 +100,7 @@ uint16_t Crc16(const std::vector<uint8_t>& bytes) {
   return crc;
 }
 
-uint64_t UnixTimeTicks(uint32_t seconds) { return seconds == 0 ? 0 : kUnixEpochTicks + uint64_t(seconds) * 10000000; }
+uint64_t UnixTimeTicks(uint32_t seconds) { return seconds == 0 ? 0 : kUnixEpochTicks + seconds * kTicksPerSecond; }
 
 // Level 0 and 1 headers hold an MS-DOS time in the archiver's local time.
 uint64_t DosTimeTicks(uint32_t dosTime) {
@@ -75,7 +129,7 @@ struct Extensions {
 std::wstring Utf16Text(const uint8_t* data, size_t length) {
   std::wstring text;
   for (size_t i = 0; i + 1 < length; i += 2) {
-    const wchar_t unit = wchar_t(U16(data + i));
+    const wchar_t unit = wchar_t(ReadLittle16(data + i));
     text += unit == 0xFFFF ? L'/' : unit;
   }
   return text;
@@ -84,38 +138,38 @@ std::wstring Utf16Text(const uint8_t* data, size_t length) {
 void ReadExtension(uint8_t type, const uint8_t* data, size_t length, size_t at, Extensions& ext) {
   const char* text = reinterpret_cast<const char*>(data);
   switch (type) {
-    case 0x00:
+    case kExtensionHeaderCrc:
       if (length >= 2) ext.crcAt = at;
       break;
-    case 0x01:
+    case kExtensionFileName:
       ext.fileName.emplace(text, length);
       break;
-    case 0x02:
+    case kExtensionFolderName:
       ext.folderName.emplace(text, length);
       break;
-    case 0x41:
-      if (length >= 24) ext.windowsTime = U64(data + 8);
+    case kExtensionWindowsTimes:
+      if (length >= kWindowsTimesLength) ext.windowsTime = ReadLittle64(data + kWindowsModifiedAt);
       break;
-    case 0x42:
-      if (length >= 16) {
-        ext.packedSize = U64(data);
-        ext.size = U64(data + 8);
+    case kExtensionSizes:
+      if (length >= kSizesLength) {
+        ext.packedSize = ReadLittle64(data);
+        ext.size = ReadLittle64(data + 8);
       }
       break;
-    case 0x44:
+    case kExtensionUtf16FileName:
       ext.utf16FileName = Utf16Text(data, length);
       break;
-    case 0x45:
+    case kExtensionUtf16FolderName:
       ext.utf16FolderName = Utf16Text(data, length);
       break;
-    case 0x46:
-      if (length >= 4) ext.codePage = U32(data);
+    case kExtensionCodePage:
+      if (length >= 4) ext.codePage = ReadLittle32(data);
       break;
-    case 0x50:
-      if (length >= 2) ext.unixMode = U16(data);
+    case kExtensionUnixMode:
+      if (length >= 2) ext.unixMode = ReadLittle16(data);
       break;
-    case 0x54:
-      if (length >= 4) ext.unixTime = UnixTimeTicks(U32(data));
+    case kExtensionUnixTime:
+      if (length >= 4) ext.unixTime = UnixTimeTicks(ReadLittle32(data));
       break;
     default:
       break;
@@ -128,7 +182,7 @@ void ReadExtension(uint8_t type, const uint8_t* data, size_t length, size_t at, 
 bool WalkExtensions(const std::vector<uint8_t>& raw, size_t at, size_t fieldSize, Extensions& ext) {
   for (;;) {
     if (at + fieldSize > raw.size()) return false;
-    const uint64_t size = fieldSize == 4 ? U32(&raw[at]) : U16(&raw[at]);
+    const uint64_t size = fieldSize == 4 ? ReadLittle32(&raw[at]) : ReadLittle16(&raw[at]);
     if (size == 0) return true;
     if (size < fieldSize + 1 || size > raw.size() - at - fieldSize) return false;
     const size_t type = at + fieldSize;
@@ -158,85 +212,86 @@ class RawHeader {
   uint64_t offset_;
 };
 
-// A level 0 header may end in a Unix area: system byte, 0, time, and the mode, user and group
-// as its last six bytes.
+// A level 0 header may end in a Unix area.
 void ReadUnixArea(const uint8_t* area, size_t length, Member& member, Extensions& ext) {
-  if (length < 12 || area[1] != 0 || (area[0] != 'U' && area[0] != 'K')) return;
+  if (length < kUnixAreaMinLength || area[1] != 0 || (area[0] != 'U' && area[0] != kOs9)) return;
   member.osType = area[0];
-  ext.unixTime = UnixTimeTicks(U32(area + 2));
+  ext.unixTime = UnixTimeTicks(ReadLittle32(area + kUnixAreaTimeAt));
   // OS-9/68k writes the same area with its own permission bits, which hold no file type.
-  if (area[0] == 'U') ext.unixMode = U16(area + length - 6);
+  if (area[0] == 'U') ext.unixMode = ReadLittle16(area + length - kUnixAreaModeFromEnd);
 }
 
 // Levels 0 and 1: a one-byte size and checksum, the name in the base header; level 1 adds
 // extended headers whose sizes the packed size includes.
 bool ParseLevel01(RawHeader& raw, Member& member, Extensions& ext, std::string& baseName) {
-  const uint8_t level = raw.bytes[20];
-  const size_t headerSize = raw.bytes[0];
-  const size_t minSize = level == 0 ? 22 : 25;
-  if (headerSize < minSize || !raw.ExtendTo(headerSize + 2)) return false;
+  const uint8_t level = raw.bytes[kLevelAt];
+  const size_t headerSize = raw.bytes[kHeaderSizeAt];
+  const size_t minSize = level == 0 ? kLevel0MinHeaderSize : kLevel1MinHeaderSize;
+  if (headerSize < minSize || !raw.ExtendTo(headerSize + kSizeAndChecksumLength)) return false;
   const uint8_t* b = raw.bytes.data();
   unsigned sum = 0;
-  for (size_t i = 2; i < raw.bytes.size(); ++i) sum += b[i];
-  if ((sum & 0xFF) != b[1]) return false;
-  const size_t nameLength = b[21];
+  for (size_t i = kSizeAndChecksumLength; i < raw.bytes.size(); ++i) sum += b[i];
+  if ((sum & 0xFF) != b[kChecksumAt]) return false;
+  const size_t nameLength = b[kNameLengthAt];
   if (minSize + nameLength > headerSize) return false;
-  baseName.assign(reinterpret_cast<const char*>(b + 22), nameLength);
-  member.crc = U16(b + 22 + nameLength);
-  member.modified = DosTimeTicks(U32(b + 15));
-  member.packedSize = U32(b + 7);
+  baseName.assign(reinterpret_cast<const char*>(b + kNameAt), nameLength);
+  const uint8_t* afterName = b + kNameAt + nameLength;
+  member.crc = ReadLittle16(afterName + kDataCrcAfterName);
+  member.modified = DosTimeTicks(ReadLittle32(b + kTimeAt));
+  member.packedSize = ReadLittle32(b + kPackedSizeAt);
   if (level == 0) {
-    ReadUnixArea(b + 24 + nameLength, headerSize - 22 - nameLength, member, ext);
+    ReadUnixArea(afterName + kUnixAreaAfterName, headerSize - kLevel0MinHeaderSize - nameLength, member, ext);
     return true;
   }
-  member.osType = b[24 + nameLength];
-  const size_t chain = raw.bytes.size() - 2;
+  member.osType = afterName[kOsTypeAfterName];
+  const size_t chain = raw.bytes.size() - kExtensionSizeLength;
   for (;;) {
-    const size_t next = U16(&raw.bytes[raw.bytes.size() - 2]);
+    const size_t next = ReadLittle16(&raw.bytes[raw.bytes.size() - kExtensionSizeLength]);
     if (next == 0) break;
-    if (next < 3 || next > member.packedSize || !raw.Extend(next)) return false;
+    if (next < kExtensionSizeLength + 1 || next > member.packedSize || !raw.Extend(next)) return false;
     member.packedSize -= next;
   }
-  return WalkExtensions(raw.bytes, chain, 2, ext);
+  return WalkExtensions(raw.bytes, chain, kExtensionSizeLength, ext);
 }
 
-// The header's length as its own size field gives it, from its first 28 bytes (24 but for
-// level 3): the base header of levels 0 and 1, whose extended headers count in the packed size,
+// The header's length as its own size field gives it, from its first kDeclaredLengthBytes
+// bytes: the base header of levels 0 and 1, whose extended headers count in the packed size,
 // and the whole header of levels 2 and 3.
 size_t DeclaredHeaderLength(const uint8_t* b) {
-  switch (b[20]) {
+  switch (b[kLevelAt]) {
     case 0:
     case 1:
-      return size_t(b[0]) + 2;
+      return size_t(b[kHeaderSizeAt]) + kSizeAndChecksumLength;
     case 2:
       // LHA for OS-9/68k leaves its own size field out of the header size.
-      return U16(b) + (b[23] == 'K' ? 2 : 0);
+      return ReadLittle16(b + kHeaderSizeAt) + (b[kLevel23OsTypeAt] == kOs9 ? 2 : 0);
     default:
-      return U32(b + 24);
+      return ReadLittle32(b + kLevel3HeaderLengthAt);
   }
 }
 
 // Levels 2 and 3: the whole header's size up front, names only in extended headers.
 bool ParseLevel23(RawHeader& raw, Member& member, Extensions& ext) {
-  const bool level3 = raw.bytes[20] == 3;
-  const size_t baseSize = level3 ? 32 : 26;
+  const bool level3 = raw.bytes[kLevelAt] == 3;
+  const size_t baseSize = level3 ? kLevel3BaseLength : kLevel2BaseLength;
   if (!raw.ExtendTo(baseSize)) return false;
-  member.osType = raw.bytes[23];
-  if (level3 && U16(raw.bytes.data()) != 4) return false;
+  member.osType = raw.bytes[kLevel23OsTypeAt];
+  if (level3 && ReadLittle16(raw.bytes.data() + kHeaderSizeAt) != kLevel3FieldWidth) return false;
   const size_t total = DeclaredHeaderLength(raw.bytes.data());
   if (total < baseSize || !raw.ExtendTo(total)) return false;
   const uint8_t* b = raw.bytes.data();
-  member.crc = U16(b + 21);
-  member.modified = UnixTimeTicks(U32(b + 15));
-  member.packedSize = U32(b + 7);
-  return WalkExtensions(raw.bytes, level3 ? 28 : 24, level3 ? 4 : 2, ext);
+  member.crc = ReadLittle16(b + kLevel23DataCrcAt);
+  member.modified = UnixTimeTicks(ReadLittle32(b + kTimeAt));
+  member.packedSize = ReadLittle32(b + kPackedSizeAt);
+  if (level3) return WalkExtensions(raw.bytes, kLevel3FirstExtensionAt, kLevel3FieldWidth, ext);
+  return WalkExtensions(raw.bytes, kLevel2FirstExtensionAt, kExtensionSizeLength, ext);
 }
 
 // The CRC of the 0x00 extended header covers the whole header with its own field zeroed.
 bool HeaderCrcMatches(std::vector<uint8_t>& raw, const Extensions& ext) {
   if (!ext.crcAt) return true;
   const size_t at = *ext.crcAt;
-  const uint16_t stored = U16(&raw[at]);
+  const uint16_t stored = ReadLittle16(&raw[at]);
   raw[at] = raw[at + 1] = 0;
   return Crc16(raw) == stored;
 }
@@ -319,7 +374,7 @@ void SetKind(const Extensions& ext, Member& member) {
 }
 
 bool LooksLikeMethod(const uint8_t* p) {
-  if (p[0] != '-' || p[4] != '-') return false;
+  if (p[0] != '-' || p[kMethodLength - 1] != '-') return false;
   // "-pms-" marks a PMarc self-extractor's own code, not a member.
   return p[1] == 'l' || (p[1] == 'p' && p[2] == 'm' && p[3] != 's');
 }
@@ -328,12 +383,13 @@ bool LooksLikeMethod(const uint8_t* p) {
 
 HeaderStatus ReadMember(ArchiveFile& file, uint64_t offset, UINT codePage, Member& member) {
   RawHeader raw(file, offset);
-  raw.bytes.resize(22);
+  raw.bytes.resize(kCommonLength);
   const size_t have = file.ReadAt(offset, raw.bytes.data(), raw.bytes.size());
-  const uint8_t level = raw.bytes[20];
+  const uint8_t level = raw.bytes[kLevelAt];
   // A zero byte closes the archive; a level 2 header's size may have a zero low byte.
-  if (have == 0 || (raw.bytes[0] == 0 && (have < 21 || level != 2))) return HeaderStatus::kEnd;
-  if (have < raw.bytes.size() || raw.bytes[2] != '-' || raw.bytes[6] != '-') return HeaderStatus::kDamaged;
+  if (have == 0 || (raw.bytes[kHeaderSizeAt] == 0 && (have <= kLevelAt || level != 2))) return HeaderStatus::kEnd;
+  const uint8_t* method = &raw.bytes[kMethodAt];
+  if (have < raw.bytes.size() || method[0] != '-' || method[kMethodLength - 1] != '-') return HeaderStatus::kDamaged;
 
   member = Member();
   Extensions ext;
@@ -349,10 +405,10 @@ HeaderStatus ReadMember(ArchiveFile& file, uint64_t offset, UINT codePage, Membe
   member.headerOffset = offset;
   member.dataOffset = offset + raw.bytes.size();
   member.level = level;
-  memcpy(member.method, &raw.bytes[2], 5);
+  memcpy(member.method, &raw.bytes[kMethodAt], kMethodLength);
   // LHARK stores its own method under the name -lh7-, marked by a blank system byte.
   if (level == 1 && member.osType == ' ' && strcmp(member.method, "-lh7-") == 0) member.method[2] = 'k';
-  member.size = ext.size ? *ext.size : U32(&raw.bytes[11]);
+  member.size = ext.size ? *ext.size : ReadLittle32(&raw.bytes[kSizeAt]);
   if (ext.packedSize) member.packedSize = *ext.packedSize;
   if (member.packedSize > UINT64_MAX - member.dataOffset) return HeaderStatus::kDamaged;
   if (ext.windowsTime != 0) {
@@ -366,7 +422,7 @@ HeaderStatus ReadMember(ArchiveFile& file, uint64_t offset, UINT codePage, Membe
 }
 
 bool FindFirstMember(ArchiveFile& file, UINT codePage, FirstMember& first) {
-  std::vector<uint8_t> lead(kLeadInSize + 28);
+  std::vector<uint8_t> lead(kLeadInSize + kDeclaredLengthBytes);
   const size_t have = file.ReadAt(0, lead.data(), lead.size());
   Member member;
   // A stub's code and tables may hold method ids whose "headers" fail too; a damaged header of
@@ -375,8 +431,8 @@ bool FindFirstMember(ArchiveFile& file, UINT codePage, FirstMember& first) {
   bool damagedAtStart = false;
   std::vector<uint64_t> damagedEnds;
   int tried = 0;
-  for (size_t at = 0; at < kLeadInSize && at + 7 <= have && tried < kMaxCandidates; ++at) {
-    if (!LooksLikeMethod(&lead[at + 2])) continue;
+  for (size_t at = 0; at < kLeadInSize && at + kMethodAt + kMethodLength <= have && tried < kMaxCandidates; ++at) {
+    if (!LooksLikeMethod(&lead[at + kMethodAt])) continue;
     ++tried;
     const HeaderStatus status = ReadMember(file, at, codePage, member);
     if (status == HeaderStatus::kMember) {
@@ -387,8 +443,8 @@ bool FindFirstMember(ArchiveFile& file, UINT codePage, FirstMember& first) {
     if (status != HeaderStatus::kDamaged) continue;
     if (at == 0) {
       damagedAtStart = true;
-    } else if (at + 28 <= have) {
-      damagedEnds.push_back(at + DeclaredHeaderLength(&lead[at]) + U32(&lead[at + 7]));
+    } else if (at + kDeclaredLengthBytes <= have) {
+      damagedEnds.push_back(at + DeclaredHeaderLength(&lead[at]) + ReadLittle32(&lead[at + kPackedSizeAt]));
     }
   }
   return false;

@@ -10,9 +10,6 @@
 
 namespace unlha32 {
 
-// 1970-01-01 in FILETIME ticks (100 ns since 1601).
-constexpr uint64_t kUnixEpochTicks = 116444736000000000ULL;
-
 // One member header, read from the archive with its name decoded.
 struct Member {
   uint64_t headerOffset = 0;

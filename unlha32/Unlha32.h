@@ -37,14 +37,16 @@ enum UnlhaResult {
   UNLHA_ERROR_DAMAGED_HEADER = 0x8006,
   // No member of the archive has the name given in the command.
   UNLHA_ERROR_MEMBER_NOT_FOUND = 0x8007,
-  // The member's name would leave the destination folder or name a device, a drive or a
-  // stream (absolute, "..", "C:", "CON", ':'): nothing is written.
+  // The member's name would leave the destination folder, name a device or hold a control
+  // character (absolute, "..", "CON", U+0001 to U+001F): nothing is written. A ':' or one of
+  // < > " | ? * does not make a name unsafe: it is written as '_' (see LzhEntryInfo::name).
   UNLHA_ERROR_UNSAFE_NAME = 0x8008,
   // The member is a Unix symbolic link. Links are never created; nothing is written.
   UNLHA_ERROR_SYMLINK = 0x8009,
   // The member's compression method has no decoder here (for example -lh2-, -lh3-, -lk7-).
   UNLHA_ERROR_UNSUPPORTED_METHOD = 0x800A,
-  // The compressed data ends early or does not decode to the member's length.
+  // The compressed data ends early or does not decode to the member's length. A member whose
+  // packed data is used up before its declared size fails then, not after decoding the rest.
   UNLHA_ERROR_DAMAGED_DATA = 0x800B,
   // The data decoded to the member's length, but its CRC-16 differs from the header's.
   UNLHA_ERROR_CRC_MISMATCH = 0x800C,
@@ -62,6 +64,9 @@ enum UnlhaResult {
   UNLHA_ERROR_OUT_OF_MEMORY = 0x8012,
   // The entry point is exported for compatibility only and does nothing.
   UNLHA_ERROR_NOT_SUPPORTED = 0x8013,
+  // The progress callback of UnlhaSetProgressW asked to stop: the member was abandoned and
+  // nothing of it is left (folders made on the way stay).
+  UNLHA_ERROR_STOPPED = 0x8014,
 };
 
 enum UnlhaMemberKind {
@@ -88,8 +93,10 @@ struct LzhEntryInfo {
   uint8_t osType;         // the header's system byte ('M', 'U', 'A', ...), 0 when none
   uint8_t kind;           // an UnlhaMemberKind
   uint32_t headerOffset;  // where the member's header starts in the archive file
-  // The name, decoded with the code page of UnlhaSetCP (or from the header's UTF-16 name),
-  // with '/' or '\' between folders; a folder's name ends in one of them. Zero-terminated.
+  // The name as UnlhaW writes it: decoded with the code page of UnlhaSetCP (or from the
+  // header's UTF-16 name), then every ':' and < > " | ? * in it turned into '_', which Windows
+  // allows in no file name (so "C:\a" is written as "C_\a", a stream "a:b" as the file "a_b").
+  // '/' or '\' between folders; a folder's name ends in one of them. Zero-terminated.
   wchar_t name[UNLHA_MAX_NAME + 1];
 };
 #pragma pack(pop)
@@ -114,9 +121,9 @@ UnlhaHandle WINAPI UnlhaOpenArchiveW(HWND window, const wchar_t* path, DWORD mod
 // Closes the archive. Returns UNLHA_OK, or UNLHA_ERROR_BAD_HANDLE.
 int WINAPI UnlhaCloseArchive(UnlhaHandle archive);
 
-// Fills `info` with the first member whose name matches `pattern` ('*' and '?', case ignored,
-// '/' and '\' equal; "*.*", "*", an empty or null pattern match every member). Starts again
-// from the first member on every call. Folder entries without a name (the archive's top folder)
+// Fills `info` with the first member whose name (as the record gives it) matches `pattern`
+// ('*' and '?', case ignored, '/' and '\' equal; "*.*", "*", an empty or null pattern match every
+// member). Starts again from the first member on every call. Folder entries without a name (the archive's top folder)
 // are not listed. Returns UNLHA_OK, UNLHA_NO_MORE_MEMBERS, or an error.
 int WINAPI UnlhaFindFirstW(UnlhaHandle archive, const wchar_t* pattern, LzhEntryInfo* info);
 
@@ -138,19 +145,37 @@ int WINAPI UnlhaExtractMemW(HWND window, const wchar_t* command, void* buffer, D
 int WINAPI UnlhaSetCP(UINT codePage);
 
 // Runs one command: `x -n "archive" "destination" "member"`, each value quoted or bare. Extracts
-// the member of that name (decoded as the find calls report it; '/' and '\' equal; the last
-// member of that name when there are several) under the destination, creating its folders and
-// replacing an existing file; a folder member creates its folder. An existing file is replaced
-// only once the data has decoded with the right length and CRC, and a failure leaves no file of
-// the member's (folders made on the way stay). A MacLHA member whose data starts with a
-// MacBinary header is written as its data fork alone (so its size differs from the listed one).
-// The file gets the member's time.
+// the member of that name (the full name as the find calls report it, '_' in place of ':' and
+// the rest; '/' and '\' equal; the last member of that name when there are several) under the
+// destination, creating its folders and replacing an existing file; a folder member creates its
+// folder. An existing file is replaced only once the data has decoded with the right length and
+// CRC, and a failure leaves no file of the member's (folders made on the way stay). A MacLHA
+// member whose data starts with a MacBinary header is written as its data fork alone (so its
+// size differs from the listed one). The file gets the member's time.
+// Every path is written in the extended-length form ("\\?\"), so the destination and the
+// member's name together may be as long as Windows allows (32 767 characters). Trailing dots and
+// spaces of each part of the name are dropped all the same, as the ordinary form drops them (the
+// find calls report the name with them).
 // Between commands on one archive the library keeps the archive open (shared for reading,
 // writing and deleting) and its member list in memory; it closes the file after the command for
 // the archive's last member, when a command names another archive, and when it is unloaded.
 // Writes a short text about the result into `output` (at most `outputSize` code units with the
 // terminator) when it is not null. Returns UNLHA_OK or the cause of the failure.
 int WINAPI UnlhaW(HWND window, const wchar_t* command, wchar_t* output, DWORD outputSize);
+
+// Called by UnlhaW as it writes a member, on the thread that called UnlhaW: first with 0 before
+// anything of the member is made, then after every block of the member's data (at most 64 KiB
+// decoded) with the bytes written to its file so far. When UnlhaW returns UNLHA_OK, the last
+// call gave the size of what is on disk: a MacBinary member's data fork alone, 0 for a folder
+// (a folder entry that carries data makes the folder and drops the data). Return 0 to go on,
+// nonzero to stop: UnlhaW then abandons the member, deletes its partial file (a file that was
+// there before stays as it was) and returns UNLHA_ERROR_STOPPED. The callback must not call
+// UnlhaW. `context` is the value given to UnlhaSetProgressW.
+typedef int(WINAPI* UnlhaProgressProc)(void* context, uint64_t written);
+
+// Sets the callback that UnlhaW reports to, with the context handed to it, for the whole
+// process, from the next command on; a null callback clears it. Returns UNLHA_OK.
+int WINAPI UnlhaSetProgressW(UnlhaProgressProc callback, void* context);
 
 #ifdef __cplusplus
 }
@@ -168,7 +193,8 @@ inline bool UnlhaResolve(HMODULE module, const char* name, Entry& slot) {
   return slot != nullptr;
 }
 
-// The nine entry points of a loaded UNLHA32.DLL, each typed as declared above.
+// The entry points of a loaded UNLHA32.DLL, each typed as declared above: nine that every
+// UNLHA32.DLL has, and UnlhaSetProgressW, which an older one lacks.
 struct UnlhaEntryPoints {
   decltype(&UnlhaOpenArchiveW) open = nullptr;
   decltype(&UnlhaCloseArchive) close = nullptr;
@@ -179,10 +205,18 @@ struct UnlhaEntryPoints {
   decltype(&UnlhaExtractMemW) extractMem = nullptr;
   decltype(&UnlhaSetCP) setCodePage = nullptr;
   decltype(&UnlhaW) command = nullptr;
+  // Optional: null for a library without it, whose commands then run without reports and
+  // cannot be stopped part-way.
+  decltype(&UnlhaSetProgressW) setProgress = nullptr;
 
-  // Looks every entry point up in `module`; true when it has them all. The ones it lacks stay
+  // Looks the optional entry points up in `module`; those it lacks stay null.
+  void ResolveOptional(HMODULE module) { UNLHA_RESOLVE(module, UnlhaSetProgressW, setProgress); }
+
+  // Looks every entry point up in `module`, the optional ones too (ResolveOptional); true when
+  // it has the nine that are required, whatever it lacks of the others. The ones it lacks stay
   // null.
   bool Resolve(HMODULE module) {
+    ResolveOptional(module);
     bool all = UNLHA_RESOLVE(module, UnlhaOpenArchiveW, open);
     all = UNLHA_RESOLVE(module, UnlhaCloseArchive, close) && all;
     all = UNLHA_RESOLVE(module, UnlhaFindFirstW, findFirst) && all;

@@ -2,18 +2,14 @@
 
 #include <cstdint>
 
+#include "common/Bytes.h"
+
 namespace {
 
 constexpr uint16_t kNtfsField = 0x000A;
 constexpr uint16_t kNtfsTimesTag = 0x0001;
 constexpr uint16_t kTimestampField = 0x5455;
 constexpr uint8_t kTimestampHasModified = 0x01;
-// 1970-01-01 in FILETIME ticks (100 ns since 1601).
-constexpr uint64_t kUnixEpochTicks = 116444736000000000ULL;
-
-uint16_t Read16(const unsigned char* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t Read32(const unsigned char* p) { return uint32_t(Read16(p)) | (uint32_t(Read16(p + 2)) << 16); }
-uint64_t Read64(const unsigned char* p) { return uint64_t(Read32(p)) | (uint64_t(Read32(p + 4)) << 32); }
 
 FILETIME FromTicks(uint64_t ticks) { return FILETIME{DWORD(ticks), DWORD(ticks >> 32)}; }
 
@@ -21,12 +17,12 @@ FILETIME FromTicks(uint64_t ticks) { return FILETIME{DWORD(ticks), DWORD(ticks >
 // access and creation times.
 bool NtfsTime(const unsigned char* data, size_t size, FILETIME& time) {
   for (size_t at = 4; at + 4 <= size;) {
-    const uint16_t tag = Read16(data + at);
-    const uint16_t length = Read16(data + at + 2);
+    const uint16_t tag = ReadLittle16(data + at);
+    const uint16_t length = ReadLittle16(data + at + 2);
     at += 4;
     if (length > size - at) return false;
     if (tag == kNtfsTimesTag && length >= 8) {
-      const uint64_t ticks = Read64(data + at);
+      const uint64_t ticks = ReadLittle64(data + at);
       if (ticks == 0) return false;
       time = FromTicks(ticks);
       return true;
@@ -40,8 +36,8 @@ bool NtfsTime(const unsigned char* data, size_t size, FILETIME& time) {
 // when flag 0 is set (the central directory holds no other time).
 bool UnixTime(const unsigned char* data, size_t size, FILETIME& time) {
   if (size < 5 || !(data[0] & kTimestampHasModified)) return false;
-  const int64_t seconds = int32_t(Read32(data + 1));
-  const int64_t ticks = int64_t(kUnixEpochTicks) + seconds * 10000000;
+  const int64_t seconds = int32_t(ReadLittle32(data + 1));
+  const int64_t ticks = int64_t(kUnixEpochTicks) + seconds * int64_t(kTicksPerSecond);
   if (ticks <= 0) return false;
   time = FromTicks(uint64_t(ticks));
   return true;
@@ -76,8 +72,8 @@ bool ZipMemberTime(unsigned long dosDate, const unsigned char* extra, size_t siz
   bool haveUnix = false;
   FILETIME unix = {};
   for (size_t at = 0; at + 4 <= size;) {
-    const uint16_t id = Read16(extra + at);
-    const size_t length = Read16(extra + at + 2);
+    const uint16_t id = ReadLittle16(extra + at);
+    const size_t length = ReadLittle16(extra + at + 2);
     at += 4;
     if (length > size - at) break;
     if (id == kNtfsField && NtfsTime(extra + at, length, time)) return true;

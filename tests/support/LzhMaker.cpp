@@ -20,7 +20,7 @@ void PutLittle(std::string& out, uint32_t value, int bytes) {
 
 // Level 0 holds the name in the header itself, up to 255 bytes.
 std::string Level0Header(const LzhMember& member) {
-  std::string header = "-lh0-";
+  std::string header = member.method;
   PutLittle(header, uint32_t(member.data.size()), 4);
   PutLittle(header, uint32_t(member.data.size()), 4);
   PutLittle(header, 0x5A210000, 4);  // 2025-01-01 00:00 in DOS form
@@ -36,7 +36,7 @@ std::string Level0Header(const LzhMember& member) {
 
 // Level 2 holds the name in an extended header, so it may be longer.
 std::string Level2Header(const LzhMember& member) {
-  std::string fields = "-lh0-";
+  std::string fields = member.method;
   PutLittle(fields, uint32_t(member.data.size()), 4);
   PutLittle(fields, uint32_t(member.data.size()), 4);
   PutLittle(fields, 1735689600, 4);  // 2025-01-01 00:00 UTC

@@ -3,16 +3,18 @@
 #include <string>
 #include <vector>
 
-// One stored (-lh0-) member, with a level-0 header (a level-2 one for a name longer than 255
-// bytes or with extended headers); the name is stored byte for byte.
+// One member whose data is stored as it is, with a level-0 header (a level-2 one for a name
+// longer than 255 bytes or with extended headers); the name is stored byte for byte.
 struct LzhMember {
   std::string name;
   std::string data;
   // Extended headers after the name's, each its type byte and its data.
   std::vector<std::string> extensions = {};
+  // "-lh0-", or "-lhd-" for a folder entry.
+  std::string method = "-lh0-";
 };
 
-// The bytes of an LZH archive of stored members, ended by the archive's zero byte.
+// The bytes of an LZH archive of the members, ended by the archive's zero byte.
 std::string MakeLzh(const std::vector<LzhMember>& members);
 
 // Leading data as a self-extractor puts before its archive, 12 KiB: an executable's first

@@ -7,27 +7,47 @@
 #include <cwchar>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "tests/support/TestSupport.h"
 #include "tests/unlha32/Unlha32Support.h"
 
 namespace {
 
-TEST(Unlha32, ExportsTheNineEntryPointsAndTheTestVariantLacksOne) {
+// The entry points that every variant of the library has.
+std::vector<const void*> NineButExtractMem(const Library& library) {
+  return {(void*)library.open, (void*)library.close, (void*)library.findFirst, (void*)library.findNext,
+          (void*)library.findFirstA, (void*)library.findNextA, (void*)library.setCodePage, (void*)library.command};
+}
+
+TEST(Unlha32, ExportsTheNineEntryPointsAndTheProgressOne) {
   const Library& full = Unlha();
   ASSERT_NE(full.module, nullptr);
-  for (const void* entry : {(void*)full.open, (void*)full.close, (void*)full.findFirst, (void*)full.findNext,
-                            (void*)full.findFirstA, (void*)full.findNextA, (void*)full.extractMem,
-                            (void*)full.setCodePage, (void*)full.command}) {
-    EXPECT_NE(entry, nullptr);
-  }
-  const Library partial(ProgramFolder() + L"\\nomem\\UNLHA32.DLL");
-  ASSERT_NE(partial.module, nullptr);
-  EXPECT_EQ(partial.extractMem, nullptr);
-  for (const void* entry : {(void*)partial.open, (void*)partial.close, (void*)partial.findFirst,
-                            (void*)partial.findNext, (void*)partial.findFirstA, (void*)partial.findNextA,
-                            (void*)partial.setCodePage, (void*)partial.command}) {
-    EXPECT_NE(entry, nullptr);
+  EXPECT_TRUE(full.resolved);
+  for (const void* entry : NineButExtractMem(full)) EXPECT_NE(entry, nullptr);
+  EXPECT_NE(full.extractMem, nullptr);
+  EXPECT_NE(full.setProgress, nullptr);
+}
+
+// A library without UnlhaExtractMemW is refused; one without the optional progress export is
+// taken, with its slot null.
+TEST(Unlha32, ResolveRequiresTheNineAndNotTheProgressExport) {
+  const struct {
+    const wchar_t* folder;
+    bool resolved;
+    bool extractMem;
+    bool setProgress;
+  } rows[] = {
+      {L"nomem", false, false, true},
+      {L"noprogress", true, true, false},
+  };
+  for (const auto& row : rows) {
+    const Library variant(ProgramFolder() + L"\\" + row.folder + L"\\UNLHA32.DLL");
+    ASSERT_NE(variant.module, nullptr) << Narrow(row.folder);
+    EXPECT_EQ(variant.resolved, row.resolved) << Narrow(row.folder);
+    EXPECT_EQ(variant.extractMem != nullptr, row.extractMem) << Narrow(row.folder);
+    EXPECT_EQ(variant.setProgress != nullptr, row.setProgress) << Narrow(row.folder);
+    for (const void* entry : NineButExtractMem(variant)) EXPECT_NE(entry, nullptr) << Narrow(row.folder);
   }
 }
 

@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "tests/support/LzhMaker.h"
 #include "tests/support/TestSupport.h"
 #include "tests/unlha32/Unlha32Support.h"
 
@@ -145,6 +148,55 @@ TEST(Unlha32, ExtractsBelowADestinationDeeperThanMaxPath) {
        folder = folder.substr(0, folder.rfind(L'\\'))) {
     RemoveDirectoryW(folder.c_str());
   }
+}
+
+// Member paths that pass MAX_PATH under the destination, folders too, and one of 1000
+// characters, which the record cuts but the command takes; checked as any other name.
+TEST(Unlha32, WritesMemberPathsLongerThanMaxPath) {
+  const std::string deep = std::string(90, 'a') + "/" + std::string(90, 'b') + "/" + std::string(90, 'c');
+  std::string deeper = deep;
+  while (deeper.size() < 1000) deeper += "/" + std::string(99, 'd');
+  const struct {
+    std::string stored;
+    std::string data;
+    const char* method;
+    std::wstring written;  // under the destination; empty when refused
+    int result;
+  } rows[] = {
+      {deep + "/", "", "-lhd-", Widen(deep + "/"), UNLHA_OK},
+      {deep + "/near.txt", "near", "-lh0-", Widen(deep + "/near.txt"), UNLHA_OK},
+      {deep + "/dots. ./t.txt", "dots", "-lh0-", Widen(deep + "/dots/t.txt"), UNLHA_OK},
+      {deeper + "/far.txt", "far", "-lh0-", Widen(deeper + "/far.txt"), UNLHA_OK},
+      {deep + "/../../../../escape.txt", "out", "-lh0-", L"", UNLHA_ERROR_UNSAFE_NAME},
+  };
+  std::vector<LzhMember> members;
+  for (const auto& row : rows) members.push_back({row.stored, row.data, {}, row.method});
+  TempFolder root;
+  const std::wstring archive = root / L"long.lzh";
+  ASSERT_TRUE(WriteBytes(archive, MakeLzh(members)));
+  const std::wstring destination = root / L"dest";
+  const std::wstring extended = L"\\\\?\\" + destination + L"\\";
+  const Listing listing = List(archive, 932);
+  ASSERT_EQ(listing.entries.size(), std::size(rows));
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    const auto& row = rows[i];
+    const std::wstring name = Widen(row.stored);
+    EXPECT_EQ(std::wstring(listing.entries[i].name), name.substr(0, UNLHA_MAX_NAME)) << row.stored;
+    std::wstring member = name;
+    std::replace(member.begin(), member.end(), L'/', L'\\');
+    ASSERT_GT(destination.size() + 1 + member.size(), 300u) << row.stored;
+    EXPECT_EQ(Extract(archive, destination, member), row.result) << row.stored;
+    if (row.written.empty()) continue;
+    std::wstring path = extended + row.written;
+    std::replace(path.begin(), path.end(), L'/', L'\\');
+    if (row.data.empty()) {
+      EXPECT_TRUE(FolderExists(path)) << row.stored;
+    } else {
+      EXPECT_EQ(ReadBytes(path), row.data) << row.stored;
+    }
+  }
+  EXPECT_FALSE(FileExists(root / L"escape.txt"));
+  RemoveTree(extended.substr(0, extended.size() - 1));
 }
 
 // --- a member far larger than any buffer -------------------------------------------------------

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,55 @@ TEST(Unlha32, SymlinkFileIsTheStoredFileNotALink) {
   EXPECT_EQ(data.size(), 12u);
   EXPECT_EQ(Crc16(data), 0x9778);
   EXPECT_FALSE(GetFileAttributesW((destination / L"foo.txt").c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// --- names that Windows cannot hold as they stand -----------------------------------------------
+
+struct HostileName {
+  const char* stored;
+  const wchar_t* listed;
+  int result;
+};
+
+const HostileName kHostileNames[] = {
+    {"a:b.txt", L"a_b.txt", UNLHA_OK},
+    {"C:\\drive.txt", L"C_\\drive.txt", UNLHA_OK},
+    {"what?<>|*\".txt", L"what______.txt", UNLHA_OK},
+    {"file.txt:stream", L"file.txt_stream", UNLHA_OK},
+    {"dir/b:c.txt", L"dir/b_c.txt", UNLHA_OK},
+    {"\x95\x5c:\x8e\xa6.txt", L"表_示.txt", UNLHA_OK},
+    {"bell\x07.txt", L"bell\x07.txt", UNLHA_ERROR_UNSAFE_NAME},
+    {"..\\up:x.txt", L"..\\up_x.txt", UNLHA_ERROR_UNSAFE_NAME},
+    {"CON:", L"CON_", UNLHA_OK},
+    {"nul.txt:x", L"nul.txt_x", UNLHA_ERROR_UNSAFE_NAME},
+    {"\\\\srv\\share:x", L"\\\\srv\\share_x", UNLHA_ERROR_UNSAFE_NAME},
+};
+
+// The listing gives each name as it will be written, ':' and < > " | ? * as '_', and the
+// command takes that name; what is still unsafe is refused.
+TEST(Unlha32, NamesWindowsCannotHoldAreListedAndWrittenWithUnderscores) {
+  std::vector<LzhMember> members;
+  for (const HostileName& row : kHostileNames) members.push_back({row.stored, "data"});
+  TempFolder folder;
+  const std::wstring archive = folder / L"names.lzh";
+  ASSERT_TRUE(WriteBytes(archive, MakeLzh(members)));
+  const Listing listing = List(archive, 932);
+  ASSERT_EQ(listing.entries.size(), std::size(kHostileNames));
+  const std::wstring destination = folder / L"dest";
+  std::vector<std::wstring> written;
+  for (size_t i = 0; i < listing.entries.size(); ++i) {
+    const HostileName& row = kHostileNames[i];
+    EXPECT_EQ(std::wstring(listing.entries[i].name), row.listed) << row.stored;
+    EXPECT_EQ(Extract(archive, destination, VelkName(listing.entries[i])), row.result) << row.stored;
+    if (row.result == UNLHA_OK) written.push_back(VelkName(listing.entries[i]));
+  }
+  for (const std::wstring& name : written) EXPECT_EQ(ReadBytes(destination + L"\\" + name), "data") << Narrow(name);
+  const std::vector<std::wstring> tree = ListTree(destination);
+  const auto isFile = [](const std::wstring& entry) { return entry.back() != L'\\'; };
+  EXPECT_EQ(size_t(std::count_if(tree.begin(), tree.end(), isFile)), written.size());
+  for (const std::wstring& entry : ListTree(folder.path())) {
+    EXPECT_TRUE(entry == L"names.lzh" || entry.compare(0, 5, L"dest\\") == 0) << Narrow(entry);
+  }
 }
 
 // --- damage made on purpose in copies of a real archive ---------------------------------------
@@ -158,6 +209,89 @@ TEST_F(DamagedCopy, ExtractingAgainReplacesAReadOnlyFile) {
   EXPECT_EQ(Extract(archive, destination_.path(), L"file1.txt"), UNLHA_OK);
   EXPECT_EQ(Crc16(ReadBytes(target)), listing_.entries[0].crc);
   EXPECT_EQ(ListTree(destination_.path()), std::vector<std::wstring>{L"file1.txt"});
+}
+
+// --- a member that declares far more than its packed data holds ------------------------------
+
+constexpr uint32_t kRunawaySize = 512u << 20;
+constexpr uint64_t kBlock = 64 * 1024;
+
+// `bytes` with the member whose header starts at `header` declaring `size` bytes, its header's
+// checksum (levels 0 and 1) or CRC (level 2's extended header 0) made to match.
+std::string WithDeclaredSize(std::string bytes, size_t header, uint32_t size) {
+  for (int i = 0; i < 4; ++i) bytes[header + 11 + i] = char(size >> (8 * i));
+  const uint8_t level = uint8_t(bytes[header + 20]);
+  if (level <= 1) {
+    const size_t length = uint8_t(bytes[header]);
+    unsigned sum = 0;
+    for (size_t i = 2; i < length + 2; ++i) sum += uint8_t(bytes[header + i]);
+    bytes[header + 1] = char(sum);
+    return bytes;
+  }
+  const size_t length = uint8_t(bytes[header]) | (uint8_t(bytes[header + 1]) << 8);
+  for (size_t at = header + 24;;) {
+    const size_t next = uint8_t(bytes[at]) | (uint8_t(bytes[at + 1]) << 8);
+    if (next == 0) break;
+    if (bytes[at + 2] == 0) {
+      bytes[at + 3] = bytes[at + 4] = 0;
+      const uint16_t crc = Crc16(bytes.substr(header, length));
+      bytes[at + 3] = char(crc);
+      bytes[at + 4] = char(crc >> 8);
+      break;
+    }
+    at += next;
+  }
+  return bytes;
+}
+
+// Bytes that -lzs- decodes into something: there is no archive of that method at hand.
+std::string MadeLzsArchive() {
+  std::string data;
+  uint32_t noise = 7;
+  while (data.size() < 4096) {
+    noise = noise * 1103515245 + 12345;
+    data += char(noise >> 24);
+  }
+  return MakeLzh({{"noise.bin", data, {}, "-lzs-"}});
+}
+
+// One archive of each method, whose first member is made to declare 512 MiB: the decoder runs
+// out of packed data long before, and the member must fail as soon as it does, not once it has
+// written 512 MiB of whatever the decoder makes of nothing.
+TEST(Unlha32, AMemberThatDeclaresMoreThanItsDataFailsWhenTheDataEnds) {
+  SKIP_WITHOUT_FIXTURES();
+  const struct {
+    const char* method;
+    std::wstring archive;  // empty: MadeLzsArchive
+  } rows[] = {
+      {"-lh0-", L"lh2_222\\readonly.lzh"},       {"-lh1-", L"morphos_lha_2717\\h1_lh1.lzh"},
+      {"-lh4-", L"lha_amiga_122\\lh4.lzh"},      {"-lh5-", L"lhmelt_16536\\h0_lh5.lzh"},
+      {"-lh6-", L"explzh_723\\h1_lh6.lzh"},      {"-lh7-", L"lhmelt_16536\\h0_lh7.lzh"},
+      {"-lhx-", L"unlha32\\h2_lhx.lzh"},         {"-lz4-", L"larc333\\lz4.lzs"},
+      {"-lz5-", L"larc333\\lz5.lzs"},            {"-lzs-", L""},
+      {"-pm0-", L"pmarc124\\pm0.pma"},           {"-pm1-", L"pmarc124\\pm1.pma"},
+      {"-pm2-", L"pmarc2\\pm2.pma"},
+  };
+  Unlha().setCodePage(932);
+  for (const auto& row : rows) {
+    TempFolder folder;
+    const std::wstring good = folder / L"good.lzh";
+    ASSERT_TRUE(WriteBytes(good, row.archive.empty() ? MadeLzsArchive() : ReadBytes(LhasaArchive(row.archive))));
+    const Listing listing = List(good, 932);
+    ASSERT_FALSE(listing.entries.empty()) << row.method;
+    const LzhEntryInfo& first = listing.entries[0];
+    ASSERT_EQ(std::string(first.method, 5), row.method);
+    const std::wstring runaway = folder / L"runaway.lzh";
+    ASSERT_TRUE(WriteBytes(runaway, WithDeclaredSize(ReadBytes(good), first.headerOffset, kRunawaySize)));
+    ASSERT_EQ(List(runaway, 932).entries.at(0).size, kRunawaySize) << row.method;
+
+    TempFolder destination;
+    // Stopped at 16 MiB should the member run away all the same, to fail in good time.
+    ProgressRecorder progress(16u << 20);
+    EXPECT_EQ(Extract(runaway, destination.path(), VelkName(first)), UNLHA_ERROR_DAMAGED_DATA) << row.method;
+    EXPECT_LE(progress.reports.back(), first.size + 2 * kBlock) << row.method;
+    EXPECT_TRUE(ListTree(destination.path()).empty()) << row.method;
+  }
 }
 
 }  // namespace

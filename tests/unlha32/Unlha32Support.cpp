@@ -13,7 +13,7 @@ std::wstring ProgramFolder() {
 }
 
 Library::Library(const std::wstring& path) : module(LoadLibraryW(path.c_str())) {
-  if (module != nullptr) Resolve(module);
+  if (module != nullptr) resolved = Resolve(module);
 }
 
 Library::~Library() {
@@ -53,6 +53,16 @@ int Extract(const std::wstring& archive, const std::wstring& destination, const 
   const std::wstring command = L"x -n \"" + archive + L"\" \"" + destination + L"\" \"" + member + L"\"";
   wchar_t output[4096];
   return Unlha().command(nullptr, command.c_str(), output, 4096);
+}
+
+ProgressRecorder::ProgressRecorder(uint64_t stopAt) : stopAt_(stopAt) { Unlha().setProgress(&Report, this); }
+
+ProgressRecorder::~ProgressRecorder() { Unlha().setProgress(nullptr, nullptr); }
+
+int WINAPI ProgressRecorder::Report(void* context, uint64_t written) {
+  ProgressRecorder& self = *static_cast<ProgressRecorder*>(context);
+  self.reports.push_back(written);
+  return written >= self.stopAt_ ? 1 : 0;
 }
 
 uint16_t Crc16Update(uint16_t crc, const char* data, size_t length) {

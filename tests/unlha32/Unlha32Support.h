@@ -21,6 +21,7 @@ struct Library : UnlhaEntryPoints {
   Library& operator=(const Library&) = delete;
 
   HMODULE module;
+  bool resolved = false;  // what Resolve returned: the nine required entry points are there
 };
 
 // The DLL beside this program, loaded once for the whole program.
@@ -42,6 +43,23 @@ std::wstring Slashed(std::wstring name);
 
 // Runs the library's command that extracts `member` of `archive` under `destination`.
 int Extract(const std::wstring& archive, const std::wstring& destination, const std::wstring& member);
+
+// While it lives, the progress callback of the library beside this program: it keeps every
+// `written` that UnlhaW reports, and asks to stop at the first report of `stopAt` bytes or more.
+class ProgressRecorder {
+ public:
+  explicit ProgressRecorder(uint64_t stopAt = UINT64_MAX);
+  ~ProgressRecorder();
+  ProgressRecorder(const ProgressRecorder&) = delete;
+  ProgressRecorder& operator=(const ProgressRecorder&) = delete;
+
+  std::vector<uint64_t> reports;
+
+ private:
+  static int WINAPI Report(void* context, uint64_t written);
+
+  uint64_t stopAt_;
+};
 
 // CRC-16 (reflected polynomial 0xA001) of LZH data, computed here apart from the library.
 uint16_t Crc16Update(uint16_t crc, const char* data, size_t length);
