@@ -262,6 +262,39 @@ TEST(ExtractLzh, ASelfExtractorsCodeIsNoDamage) {
   }
 }
 
+// The library reports each block a member writes: Stop ends a long member at once and leaves
+// nothing of it, and a member's line gives what is on disk.
+TEST(ExtractLzh, StopWithinAMemberLeavesNothingOfIt) {
+  TempFolder temp;
+  ASSERT_TRUE(WriteBytes(temp / L"big.lzh", MakeLzh({{"big.bin", std::string(8 << 20, 'b')}, {"after.txt", "a"}})));
+  RecordingReport report;
+  report.stopWhen = [&] { return report.bytesWritten > 0; };
+  const Extraction run = ExtractWith(TryLzh, temp / L"big.lzh", temp / L"out\\", 0, &report);
+  EXPECT_EQ(Ended({kStopped}), run.lines);
+  EXPECT_LT(report.bytesWritten, 8u << 20);
+  EXPECT_TRUE(run.tree.empty());
+}
+
+TEST(ExtractLzh, TheLineGivesWhatIsOnDisk) {
+  SKIP_WITHOUT_FIXTURES();
+  TempFolder temp;
+  const struct {
+    LzhMember member;
+    std::wstring line;
+  } made[] = {
+      // A folder entry that carries data makes its folder and drops the data.
+      {{"dir/", "dropped", {}, "-lhd-"}, L"dir\\(0bytes)"},
+  };
+  for (const auto& c : made) {
+    ASSERT_TRUE(WriteBytes(temp / L"made.lzh", MakeLzh({c.member})));
+    EXPECT_EQ(Ended({c.line}), ExtractAlone(TryLzh, temp.path(), temp / L"made.lzh").lines);
+  }
+  // A MacBinary member of 7040 bytes is written as its data fork.
+  const Extraction mac = ExtractAlone(TryLzh, temp.path(), Fixture(L"lzh/lhasa/archives/maclha_224/l1_lh0.lzh"));
+  ASSERT_EQ(2u, mac.lines.size());
+  EXPECT_NE(std::wstring::npos, mac.lines[0].find(L"(6829bytes)")) << Utf8(mac.lines[0]);
+}
+
 TEST(LzhLibrary, LoadsOnceAndListsAfresh) {
   TempFolder temp;
   ASSERT_TRUE(WriteBytes(temp / L"two.lzh", MakeLzh({{"a/b.txt", "1"}, {"c.txt", "22"}})));

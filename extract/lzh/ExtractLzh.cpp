@@ -20,6 +20,28 @@ bool ComposeCommand(const ExtractJob& job, const wchar_t* name, wchar_t (&comman
   return length >= 0 && length < kCommandChars;
 }
 
+// What the library's progress reports feed while a member is written.
+struct MemberProgress {
+  ExtractReport& report;
+  uint64_t written = 0;  // of the current member, as the library last reported it
+};
+
+// Each block the library writes: the report hears the new bytes and may stop the member.
+int WINAPI OnProgress(void* context, uint64_t written) {
+  auto& progress = *static_cast<MemberProgress*>(context);
+  if (written > progress.written) progress.report.BytesWritten(written - progress.written);
+  progress.written = written;
+  return progress.report.StopWanted() ? 1 : 0;
+}
+
+// Stops the library's reports when the walk is over, however it ends.
+struct ProgressGuard {
+  LzhLibrary& library;
+  ~ProgressGuard() {
+    if (library.ReportsProgress()) library.SetProgress(nullptr, nullptr);
+  }
+};
+
 void Start(ExtractReport& report, const std::vector<LzhEntryInfo>& members) {
   uint64_t bytes = 0;
   for (const LzhEntryInfo& member : members) bytes += member.size;
@@ -40,6 +62,9 @@ ExtractOutcome ExtractLzh(const ExtractJob& job, ExtractReport& report) {
   CreateDirectoryChain(job.destination);
   bool stopped = false;
   std::vector<wchar_t> output(kOutputChars);
+  MemberProgress progress{report};
+  const ProgressGuard guard{library};
+  if (library.ReportsProgress()) library.SetProgress(OnProgress, &progress);
   for (const LzhEntryInfo& member : members) {
     if (report.StopWanted()) {
       report.Stopped();
@@ -52,12 +77,20 @@ ExtractOutcome ExtractLzh(const ExtractJob& job, ExtractReport& report) {
       report.Failed(Failure::CannotOpen, member.name);
       continue;
     }
+    progress.written = 0;
     const int result = library.Command(command, output.data(), kOutputChars);
+    if (result == UNLHA_ERROR_STOPPED) {
+      report.Stopped();
+      stopped = true;
+      break;
+    }
     if (result != 0) {
       report.Failed(Failure::ExtractFailed, member.name, result);
-    } else {
-      report.MemberLine(member.name, member.size, LineShape::SizeInParentheses);
+      continue;
     }
+    // What is on disk: a MacBinary member's data fork, a folder entry's nothing.
+    const uint64_t size = library.ReportsProgress() ? progress.written : member.size;
+    report.MemberLine(member.name, size, LineShape::SizeInParentheses);
   }
   // A damaged header costs members: the log must not read as if they were all there.
   if (damaged && !stopped) report.Failed(Failure::ArchiveDamaged);

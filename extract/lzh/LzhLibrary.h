@@ -33,6 +33,12 @@ class LzhLibrary {
   bool ListingDamaged() const { return listingDamaged_; }
   // Runs a library command (UnlhaW); 0 on success, else the library's failure code.
   int Command(const wchar_t* command, wchar_t* output, DWORD outputChars);
+  // Whether the library reports progress within a member and can be told to stop there
+  // (UnlhaSetProgressW); older libraries cannot.
+  bool ReportsProgress() const { return entry_.setProgress != nullptr; }
+  // Has `callback` hear each block the next commands write; null to stop hearing. Needs
+  // ReportsProgress.
+  void SetProgress(UnlhaProgressProc callback, void* context) { entry_.setProgress(callback, context); }
 
  private:
   UnlhaEntryPoints entry_;
