@@ -28,10 +28,7 @@ TEST(ExtractRar, NotARarIsLeftToTheNextFormat) {
   TempFolder temp;
   ASSERT_TRUE(WriteBytes(temp / L"text.rar", "Rar! is not enough"));
   RecordingReport report;
-  const std::wstring archive = temp / L"text.rar";
-  const std::wstring destination = temp / L"out";
-  EXPECT_EQ(ExtractOutcome::NotThisFormat, ExtractRar({archive.c_str(), destination.c_str(), 932}, report));
-  EXPECT_TRUE(report.events.empty());
+  EXPECT_TRUE(ExtractWith(ExtractRar, temp / L"text.rar", temp / L"out", 0, &report).lines.empty());
   EXPECT_FALSE(report.started);
   EXPECT_FALSE(FolderExists(temp / L"out"));
 }

@@ -19,11 +19,8 @@ TEST(ExtractZip, NotAZipIsLeftToTheNextFormat) {
   TempFolder temp;
   ASSERT_TRUE(WriteBytes(temp / L"text.zip", "hello"));
   RecordingReport report;
-  const std::wstring archive = temp / L"text.zip";
-  const std::wstring destination = temp / L"out";
-  EXPECT_EQ(ExtractOutcome::NotThisFormat, ExtractZip({archive.c_str(), destination.c_str(), 932}, report));
-  EXPECT_TRUE(report.events.empty());
-  // It never started, so the dialog would never have turned busy.
+  // No line, not even the end of a run, and never started: the dialog would not turn busy.
+  EXPECT_TRUE(ExtractWith(ExtractZip, temp / L"text.zip", temp / L"out", 0, &report).lines.empty());
   EXPECT_FALSE(report.started);
 }
 

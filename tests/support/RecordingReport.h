@@ -40,9 +40,10 @@ using Extractor = ExtractOutcome (*)(const ExtractJob&, ExtractReport&);
 // The code page of each row of the dialog's combo, in order.
 unsigned CodePageOfRow(int row);
 
-// Runs `extract` alone on `archive` into `destination` with the code page of row `codePageRow`.
-// The lines end with the line that ends every run (as Ended gives it), unless the extractor did
-// not take the archive; the tree is what lies below the destination.
+// Runs `extract` alone on `archive` into `destination` with the code page of row `codePageRow`,
+// reporting to `report` when one is given. The lines end with the line that ends every run (as
+// Ended gives it), unless the extractor did not take the archive (NotThisFormat); the tree is
+// what lies below the destination.
 Extraction ExtractWith(Extractor extract, const std::wstring& archive, const std::wstring& destination,
                        int codePageRow = 0, RecordingReport* report = nullptr);
 
