@@ -18,13 +18,6 @@ const wchar_t* RootOf(const wchar_t* path) {
   return L"";
 }
 
-bool Append(wchar_t* buffer, size_t& length, const wchar_t* text, size_t count) {
-  if (length + count >= size_t(kPathChars)) return false;
-  wmemcpy(buffer + length, text, count);
-  length += count;
-  buffer[length] = 0;
-  return true;
-}
 
 }  // namespace
 
@@ -61,20 +54,43 @@ int CreateDirectoryChain(const wchar_t* path) {
     return IsDirectory(path);
   }
 
-  wchar_t rebuilt[kPathChars] = L"";
-  size_t length = 0;
-  const wchar_t* root = RootOf(path);
+  std::wstring rebuilt;
   size_t start = 0;
   while (start < folders.size()) {
     size_t end = start;
     while (end < folders.size() && !IsSeparator(folders[end])) ++end;
     if (end > start) {
-      const bool fits = length == 0 ? Append(rebuilt, length, root, wcslen(root))
-                                    : Append(rebuilt, length, L"\\", 1);
-      if (!fits || !Append(rebuilt, length, folders.data() + start, end - start)) break;
-      CreateDirectoryW(rebuilt, nullptr);
+      rebuilt += rebuilt.empty() ? RootOf(path) : L"\\";
+      rebuilt.append(folders, start, end - start);
+      if (rebuilt.size() > kLongestPathChars) break;
+      CreateDirectoryW(rebuilt.c_str(), nullptr);
     }
     start = end + 1;
   }
   return IsDirectory(path);
+}
+
+bool ExtendedLengthPath(const std::wstring& path, std::wstring& extended) {
+  const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return false;
+  std::wstring full(size, L'\0');
+  const DWORD length = GetFullPathNameW(path.c_str(), size, &full[0], nullptr);
+  if (length == 0 || length >= size) return false;
+  full.resize(length);
+  if (full.compare(0, 4, L"\\\\?\\") == 0) {
+    extended = full;
+  } else if (full.compare(0, 2, L"\\\\") == 0) {
+    extended = L"\\\\?\\UNC\\" + full.substr(2);
+  } else {
+    extended = L"\\\\?\\" + full;
+  }
+  return true;
+}
+
+std::wstring OpenablePath(const std::wstring& path) {
+  std::wstring extended;
+  if (path.size() <= kLongestPlainPathChars || !ExtendedLengthPath(path, extended)) return path;
+  // A folder's final separator is dropped by GetFullPathNameW; it tells a folder entry.
+  if (IsSeparator(path.back()) && extended.back() != L'\\') extended += L'\\';
+  return extended;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // Operations on the disk that the extractors and the dialog share, over zero-terminated UTF-16
 // paths; slash and backslash both separate.
 
@@ -17,3 +19,17 @@ int HasExtension(const wchar_t* path, const wchar_t* extension);
 // path that ends in a separator names a folder, which is created too. Failures are passed
 // over. Returns IsDirectory(path).
 int CreateDirectoryChain(const wchar_t* path);
+
+// The longest path Windows takes in the extended-length form, and the longest in the plain one.
+constexpr size_t kLongestPathChars = 32767;
+constexpr size_t kLongestPlainPathChars = 259;
+
+// `path` made absolute (from the current folder) in the extended-length form "\\?\C:\..." or
+// "\\?\UNC\server\share\...", which passes MAX_PATH; separators become backslashes and ".",
+// ".." and trailing dots and spaces are resolved as Windows resolves them in a plain path. False
+// when the system cannot make it absolute.
+bool ExtendedLengthPath(const std::wstring& path, std::wstring& extended);
+
+// `path` as it can be opened: as it is up to kLongestPlainPathChars, else its extended-length
+// form (or as it is when there is none).
+std::wstring OpenablePath(const std::wstring& path);

@@ -81,7 +81,9 @@ TEST(ExtractZip, ExtractsRealArchivesFromOtherTools) {
        {L"表だよ\\", L"表だよ\\一覧表.txt", L"表だよ\\漢字.txt"}},
       {L"zip/libarchive/test_read_format_zip_zip64a.zip", k932, {L"-,6bytes"}, {L"-"}},
       {L"zip/libarchive/test_read_format_zip_zip64b.zip", k932, {L"-,6bytes"}, {L"-"}},
-      {L"zip/yauzl/test/failure/absolute path C xt.zip", k932, {L"파일 열기 실패:C:/xt", L"b.txt,5bytes"}, {L"b.txt"}},
+      // The drive's colon is written as '_', so the name stays below the destination.
+      {L"zip/yauzl/test/failure/absolute path C xt.zip", k932, {L"C_/xt,5bytes", L"b.txt,5bytes"},
+       {L"C_\\", L"C_\\xt", L"b.txt"}},
       {L"zip/yauzl/test/failure/absolute path atxt.zip", k932, {L"파일 열기 실패:/atxt", L"b.txt,5bytes"}, {L"b.txt"}},
       {L"zip/yauzl/test/failure/invalid relative path xt.zip", k932, {L"파일 열기 실패:../xt", L"b.txt,5bytes"}, {L"b.txt"}},
       {L"zip/libarchive/test_read_format_zip_traditional_encryption_data.zip", k932,
@@ -143,10 +145,9 @@ TEST(ExtractZip, TakesDestinationsWithAndWithoutTheirBackslash) {
 // there: each is passed over with its line and the next member is still written.
 TEST(ExtractZip, UnsafeNamesArePassedOver) {
   const char* const names[] = {
-      "../evil.txt",  "a/../../evil.txt", "/evil.txt",       "\\evil.txt", "C:evil.txt", "C:/evil.txt",
-      "a:b.txt",      "x.txt:stream",     "CON",             "con.txt",    "x/NUL.txt",  "aux",
-      "COM1.log",     "lpt9",             "a/.. /evil.txt",  "a/. /b.txt", "a/.../b",    "a//b.txt",
-      "..\\evil.txt", "a\\..\\..\\evil",  "prn.tar.gz",      " /x.txt",
+      "../evil.txt",   "a/../../evil.txt",    "/evil.txt",      "\\evil.txt", "CON",        "con.txt",
+      "x/NUL.txt",     "aux",                 "COM1.log",       "lpt9",       "a/.. /evil.txt", "a/. /b.txt",
+      "a/.../b",       "a//b.txt",            "..\\evil.txt",   "a\\..\\..\\evil", "prn.tar.gz", " /x.txt",
   };
   TempFolder temp;
   std::vector<ZipEntry> entries;
@@ -155,25 +156,52 @@ TEST(ExtractZip, UnsafeNamesArePassedOver) {
     entries.push_back({name, "evil"});
     expected.push_back(kOpenFailed + Widen(name));
   }
+  // A drive's or a stream's colon is written as '_': the names stay below the destination.
+  for (const char* name : {"C:evil.txt", "C:/evil.txt", "a:b.txt", "x.txt:stream"}) entries.push_back({name, "colon"});
+  for (const wchar_t* name : {L"C_evil.txt", L"C_/evil.txt", L"a_b.txt", L"x.txt_stream"}) {
+    expected.push_back(name + std::wstring(L",5bytes"));
+  }
   entries.push_back({"good.txt", "good"});
   expected.push_back(L"good.txt,4bytes");
   ASSERT_TRUE(CreateDirectoryW((temp / L"deep").c_str(), nullptr));
   ASSERT_TRUE(MakeZip(temp / L"evil.zip", entries));
   EXPECT_EQ(Ended(expected), ExtractWith(ExtractZip, temp / L"evil.zip", temp / L"deep\\out\\").lines);
-  EXPECT_EQ((std::vector<std::wstring>{L"deep\\", L"deep\\out\\", L"deep\\out\\good.txt", L"evil.zip"}),
+  EXPECT_EQ((std::vector<std::wstring>{L"deep\\", L"deep\\out\\", L"deep\\out\\C_\\", L"deep\\out\\C_\\evil.txt",
+                                       L"deep\\out\\C_evil.txt", L"deep\\out\\a_b.txt", L"deep\\out\\good.txt",
+                                       L"deep\\out\\x.txt_stream", L"evil.zip"}),
             ListTree(temp.path()));
 }
 
-TEST(ExtractZip, NamesBeyondTheBuffersArePassedOverWithAReadableLine) {
+// Names and paths as long as Windows allows are written, past MAX_PATH through the
+// extended-length form (a name of 254 characters, whose path passes 259; a deep path of 300);
+// only a path past 32 767 characters is passed over with its line.
+TEST(ExtractZip, LongNamesAndPathsAreWritten) {
   TempFolder temp;
-  const std::string longName = std::string(300, 'n') + ".txt";
-  const std::string fits = std::string(250, 'f');
-  ASSERT_TRUE(MakeZip(temp / L"long.zip", {{longName, "x"}, {fits, "y"}, {"ok.txt", "z"}}));
+  std::string utf8Name;
+  for (int i = 0; i < 86; ++i) utf8Name += "\xed\x95\x9c";  // 한: 90 characters, 262 bytes
+  utf8Name += ".txt";
+  std::string cp932Name;
+  for (int i = 0; i < 140; ++i) cp932Name += "\x95\x5c";                      // 表, 280 bytes
+  std::string deep;
+  for (int i = 0; i < 12; ++i) deep += std::string(24, char('a' + i)) + "/";  // 300 characters of folders
+  const std::string tooLong = std::string(40000, 'x');
+  ASSERT_TRUE(MakeZip(temp / L"long.zip", {{std::string(250, 'n') + ".txt", "n"},
+                                           {utf8Name, "u", 8, true},
+                                           {cp932Name, "j"},
+                                           {deep + "deep.txt", "d"},
+                                           {tooLong, "t"},
+                                           {"ok.txt", "z"}}));
   const Extraction run = ExtractAlone(ExtractZip, temp.path(), temp / L"long.zip");
-  // The second name fits its buffer but not once it is joined to the destination.
-  EXPECT_EQ(Ended({kOpenFailed + Widen(longName), kOpenFailed + Widen(fits), L"ok.txt,1bytes"}),
+  std::wstring wideDeep = Widen(deep);
+  const std::wstring shown932(140, L'表');
+  EXPECT_EQ(Ended({Widen(std::string(250, 'n') + ".txt") + L",1bytes", Widen(utf8Name) + L",1bytes",
+                   shown932 + L",1bytes", wideDeep + L"deep.txt,1bytes", kOpenFailed + Widen(tooLong),
+                   L"ok.txt,1bytes"}),
             run.lines);
-  EXPECT_EQ((std::vector<std::wstring>{L"ok.txt"}), run.tree);
+  std::wstring onDisk = wideDeep;
+  for (wchar_t& c : onDisk) c = c == L'/' ? L'\\' : c;
+  EXPECT_EQ("d", ReadBytes(L"\\\\?\\" + temp.path() + L"\\out\\" + onDisk + L"deep.txt"));
+  EXPECT_EQ("j", ReadBytes(L"\\\\?\\" + temp.path() + L"\\out\\" + shown932));
 }
 
 TEST(ExtractZip, Utf8FlaggedNamesIgnoreTheChosenCodePage) {
@@ -366,12 +394,23 @@ TEST(ExtractZip, FilesKeepTheirMembersTimes) {
   }
 }
 
-TEST(ExtractZip, NamesWindowsForbidsArePassedOver) {
+// Characters Windows allows in no name are written as '_', and the line shows the name as
+// written; control characters are refused.
+TEST(ExtractZip, NamesWindowsForbidsAreWrittenWithUnderscores) {
   TempFolder temp;
   std::vector<ZipEntry> entries;
   std::vector<std::wstring> expected;
-  for (const char* name : {"a<b.txt", "a>b.txt", "a\"b.txt", "a|b.txt", "bad?name.txt", "a*b.txt", "dir|x/in.txt",
-                           "tab\tname.txt", "bell\x01.txt", "unit\x1f.txt"}) {
+  const struct {
+    const char* stored;
+    const wchar_t* written;
+  } written[] = {{"a<b.txt", L"a_b.txt"},      {"c>d.txt", L"c_d.txt"}, {"e\"f.txt", L"e_f.txt"},
+                 {"g|h.txt", L"g_h.txt"},      {"bad?name.txt", L"bad_name.txt"}, {"i*j.txt", L"i_j.txt"},
+                 {"dir|x/in.txt", L"dir_x/in.txt"}};
+  for (const auto& c : written) {
+    entries.push_back({c.stored, "x"});
+    expected.push_back(c.written + std::wstring(L",1bytes"));
+  }
+  for (const char* name : {"tab\tname.txt", "bell\x01.txt", "unit\x1f.txt"}) {
     entries.push_back({name, "x"});
     expected.push_back(kOpenFailed + Widen(name));
   }
@@ -380,7 +419,9 @@ TEST(ExtractZip, NamesWindowsForbidsArePassedOver) {
   ASSERT_TRUE(MakeZip(temp / L"c.zip", entries));
   const Extraction run = ExtractAlone(ExtractZip, temp.path(), temp / L"c.zip");
   EXPECT_EQ(Ended(expected), run.lines);
-  EXPECT_EQ((std::vector<std::wstring>{L"after.txt"}), run.tree);
+  EXPECT_EQ((std::vector<std::wstring>{L"a_b.txt", L"after.txt", L"bad_name.txt", L"c_d.txt", L"dir_x\\",
+                                       L"dir_x\\in.txt", L"e_f.txt", L"g_h.txt", L"i_j.txt"}),
+            run.tree);
 }
 
 TEST(ExtractZip, AFileThatCannotBeCreatedFailsAloneAndTheWalkGoesOn) {

@@ -114,7 +114,7 @@ TEST(RunExtract, RunsAppendBelowEachOtherAndBusyLastsWhileTheExtractorWorks) {
 TEST(RunExtract, TheProgressTextSumsUpEachRunAndTheNextRunClearsIt) {
   TempFolder temp;
   ASSERT_TRUE(MakeZip(temp / L"good.zip", {{"a.txt", std::string(300, 'a')}, {"dir/", ""}, {"b.txt", std::string(100, 'b')}}));
-  ASSERT_TRUE(MakeZip(temp / L"errors.zip", {{"../up.txt", "u"}, {"ok.txt", "ok"}, {"a|b.txt", "p"}}));
+  ASSERT_TRUE(MakeZip(temp / L"errors.zip", {{"../up.txt", "u"}, {"ok.txt", "ok"}, {"a\x01b.txt", "p"}}));
   ASSERT_TRUE(MakeZipOfZeros(temp / L"big.zip", "big.bin", 64ull << 20, {{"after.txt", "later"}}));
   DialogHost host;
   host.Extract(temp / L"good.zip", temp / L"out");

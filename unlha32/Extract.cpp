@@ -9,6 +9,7 @@
 
 #include "common/Bytes.h"
 #include "common/MemberPath.h"
+#include "common/Paths.h"
 #include "lhasa/lha_decoder.h"
 
 namespace unlha32 {
@@ -190,20 +191,8 @@ bool CreateFolders(const std::wstring& path) {
 // The destination as an extended-length path without a final separator, so that a deep member
 // is not cut at MAX_PATH.
 bool ExtendedFolder(const std::wstring& destination, std::wstring& folder) {
-  const DWORD size = GetFullPathNameW(destination.c_str(), 0, nullptr, nullptr);
-  if (size == 0) return false;
-  std::wstring full(size, L'\0');
-  const DWORD length = GetFullPathNameW(destination.c_str(), size, &full[0], nullptr);
-  if (length == 0 || length >= size) return false;
-  full.resize(length);
-  while (!full.empty() && full.back() == L'\\') full.pop_back();
-  if (full.compare(0, 4, L"\\\\?\\") == 0) {
-    folder = full;
-  } else if (full.compare(0, 2, L"\\\\") == 0) {
-    folder = L"\\\\?\\UNC\\" + full.substr(2);
-  } else {
-    folder = L"\\\\?\\" + full;
-  }
+  if (!ExtendedLengthPath(destination, folder)) return false;
+  while (!folder.empty() && folder.back() == L'\\') folder.pop_back();
   return true;
 }
 

@@ -18,7 +18,8 @@
 namespace {
 
 constexpr int kBlockBytes = 4096;
-// The longest extra field a header can hold.
+// The longest name and extra field a header can hold.
+constexpr size_t kNameBytes = 0xFFFF;
 constexpr size_t kExtraBytes = 0xFFFF;
 constexpr uLong kEncryptedFlag = 1u << 0;
 constexpr uLong kUtf8NameFlag = 1u << 11;
@@ -31,7 +32,9 @@ struct Walk {
   unzFile zip;
   const wchar_t* destination;
   unsigned codePage;
-  // The current member's extra field, read with its header (timestamps come from there).
+  // The current member's stored name and extra field, read with its header (timestamps come
+  // from there).
+  std::vector<char> name;
   std::vector<unsigned char> extra;
   std::wstring folder;  // the folder that this run made or found last, with its final separator
 };
@@ -69,11 +72,10 @@ std::wstring MethodNote(uLong method) {
 }
 
 // The output path: destination, a backslash unless it already ends in one, the name.
-bool JoinOutputPath(const wchar_t* destination, const wchar_t* name, wchar_t (&path)[kPathChars]) {
-  const size_t length = wcslen(destination);
-  const bool separator = length == 0 || destination[length - 1] != L'\\';
-  const int written = _snwprintf(path, kPathChars, L"%s%s%s", destination, separator ? L"\\" : L"", name);
-  return written >= 0 && written < kPathChars;
+std::wstring JoinOutputPath(const wchar_t* destination, const wchar_t* name) {
+  std::wstring path(destination);
+  if (path.empty() || path.back() != L'\\') path += L'\\';
+  return path + name;
 }
 
 // Gives the written file the member's modification time. The data is flushed first, so that
@@ -90,24 +92,25 @@ void StampTime(FILE* file, const Walk& walk, const unz_file_info64& info) {
 
 // Closes and deletes a file whose writing went wrong part-way, so that nothing cut stays behind
 // looking whole. Only a file on disk is deleted: a path may name a device (Wine's Z:\dev).
-void Discard(ScopedFile& file, const wchar_t* path) {
+void Discard(ScopedFile& file, const std::wstring& path) {
   const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file.get())));
   const bool onDisk = handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_DISK;
   file.reset();
-  if (onDisk) DeleteFileW(path);
+  if (onDisk) DeleteFileW(path.c_str());
 }
 
-// Copies the open member's data to a new file at `path`, logging its line. The reader checks
-// the CRC only when the data is as long as declared, so the length and the CRC of what was
-// written are checked here: a mismatch is damage, and the file is kept. A file that cannot be
-// opened or written fails alone: the walk goes on with the next member.
-Next CopyMember(Walk& walk, const wchar_t* name, const wchar_t* path, const unz_file_info64& info) {
-  ScopedFile file(_wfopen(path, L"wb"));
+// Copies the open member's data to a new file at `path` (opened as `openable`), logging its
+// line. The reader checks the CRC only when the data is as long as declared, so the length and
+// the CRC of what was written are checked here: a mismatch is damage, and the file is kept. A
+// file that cannot be opened or written fails alone: the walk goes on with the next member.
+Next CopyMember(Walk& walk, const wchar_t* name, const std::wstring& path, const std::wstring& openable,
+                const unz_file_info64& info) {
+  ScopedFile file(_wfopen(openable.c_str(), L"wb"));
   if (!file) {
     // A folder of the member's name is passed over. Asked only now, the question costs nothing
     // in the common case, where the file is new and a look-up of its name would read the
     // whole folder.
-    if (!IsDirectory(path)) walk.report.Failed(Failure::CannotOpen, path);
+    if (!IsDirectory(openable.c_str())) walk.report.Failed(Failure::CannotOpen, path.c_str());
     return Next::Member;
   }
   walk.report.MemberLine(name, info.uncompressed_size, LineShape::SizeAfterComma);
@@ -122,7 +125,7 @@ Next CopyMember(Walk& walk, const wchar_t* name, const wchar_t* path, const unz_
     }
     if (read == 0) break;
     if (fwrite(block, 1, size_t(read), file.get()) != size_t(read)) {
-      Discard(file, path);
+      Discard(file, openable);
       walk.report.Failed(Failure::CannotWrite);
       return Next::Member;
     }
@@ -130,14 +133,14 @@ Next CopyMember(Walk& walk, const wchar_t* name, const wchar_t* path, const unz_
     crc = crc32(crc, reinterpret_cast<const Bytef*>(block), uInt(read));
     walk.report.BytesWritten(uLong(read));
     if (walk.report.StopWanted()) {
-      Discard(file, path);
+      Discard(file, openable);
       walk.report.Stopped();
       return Next::End;
     }
   }
   StampTime(file.get(), walk, info);
   if (fflush(file.get()) != 0) {
-    Discard(file, path);
+    Discard(file, openable);
     walk.report.Failed(Failure::CannotWrite);
     return Next::Member;
   }
@@ -161,40 +164,41 @@ bool MakeFolder(Walk& walk, const std::wstring& folder) {
 // Writes the member under `name`: a name that ends in a separator is a folder entry, any
 // other a file in the folder before its last separator.
 Next WriteMember(Walk& walk, const wchar_t* name, const unz_file_info64& info) {
-  wchar_t path[kPathChars];
-  if (!JoinOutputPath(walk.destination, name, path)) {
+  const std::wstring path = JoinOutputPath(walk.destination, name);
+  // A path past MAX_PATH is written in its extended-length form; Windows takes 32 767 characters.
+  const std::wstring openable = OpenablePath(path);
+  if (openable.size() > kLongestPathChars) {
     walk.report.Failed(Failure::CannotOpen, name);
     return Next::Member;
   }
-  const size_t length = wcslen(path);
-  size_t folderLength = length;
-  while (folderLength > 0 && !IsSeparator(path[folderLength - 1])) --folderLength;
+  size_t folderLength = openable.size();
+  while (folderLength > 0 && !IsSeparator(openable[folderLength - 1])) --folderLength;
   // A folder entry that cannot be made goes on as a file, whose open fails and says so.
-  const bool made = MakeFolder(walk, std::wstring(path, folderLength));
-  if (made && folderLength == length) return Next::Member;
-  return CopyMember(walk, name, path, info);
+  const bool made = MakeFolder(walk, openable.substr(0, folderLength));
+  if (made && folderLength == openable.size()) return Next::Member;
+  return CopyMember(walk, name, path, openable, info);
 }
 
 Next ExtractCurrent(Walk& walk) {
   unz_file_info64 info;
-  char stored[kPathChars];
-  if (unzGetCurrentFileInfo64(walk.zip, &info, stored, sizeof stored, walk.extra.data(), uLong(walk.extra.size()),
-                              nullptr, 0) != UNZ_OK) {
+  if (unzGetCurrentFileInfo64(walk.zip, &info, walk.name.data(), uLong(walk.name.size()), walk.extra.data(),
+                              uLong(walk.extra.size()), nullptr, 0) != UNZ_OK) {
     // The central directory's entry is unreadable: what is damaged is the archive, from here on.
     walk.report.Failed(Failure::ArchiveDamaged);
     return Next::End;
   }
   walk.report.MemberBegins(info.uncompressed_size);
-  const std::wstring decoded = info.size_filename < sizeof stored
-                                   ? DecodeStoredName(stored, info.size_filename, NameCodePage(walk, info))
-                                   : std::wstring();
-  if (decoded.empty() || decoded.size() >= size_t(kPathChars)) {
+  const size_t stored = std::min<size_t>(info.size_filename, walk.name.size());
+  const std::wstring decoded = DecodeStoredName(walk.name.data(), stored, NameCodePage(walk, info));
+  if (decoded.empty()) {
     walk.report.Failed(Failure::CannotOpen, ReadableName(walk, info).c_str());
     return Next::Member;
   }
-  const wchar_t* name = decoded.c_str();
+  // Characters Windows allows in no name are written as '_', as the line shows.
+  const std::wstring writable = WritableMemberName(decoded.c_str());
+  const wchar_t* name = writable.c_str();
   // Without a password an encrypted member cannot be written; a name that would leave the
-  // destination, that Windows would read as a device or a stream, or that it cannot hold, is
+  // destination, that Windows would read as a device, or that holds a control character, is
   // never written.
   if ((info.flag & kEncryptedFlag) || !IsSafeMemberPath(name) || HasForbiddenCharacter(name)) {
     walk.report.Failed(Failure::CannotOpen, name);
@@ -236,7 +240,8 @@ ExtractOutcome ExtractZip(const ExtractJob& job, ExtractReport& report) {
   ScopedZip zip(OpenZip(job.archive));
   if (!zip) return ExtractOutcome::NotThisFormat;
   Start(report, zip.get());
-  Walk walk = {report, zip.get(), job.destination, job.codePage, std::vector<unsigned char>(kExtraBytes), {}};
+  Walk walk = {report, zip.get(), job.destination, job.codePage, std::vector<char>(kNameBytes),
+               std::vector<unsigned char>(kExtraBytes), {}};
   int result = unzGoToFirstFile(zip.get());
   while (result == UNZ_OK && ExtractCurrent(walk) == Next::Member) {
     result = unzGoToNextFile(zip.get());
