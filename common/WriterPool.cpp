@@ -1,0 +1,118 @@
+#include "common/WriterPool.h"
+
+#include <algorithm>
+
+#include "common/Scoped.h"
+
+namespace {
+
+// Large writes are cut into pieces that WriteFile takes whole.
+constexpr DWORD kWritePiece = 1 << 20;
+
+}  // namespace
+
+WriterPool::WriterPool(unsigned threads) {
+  if (threads == 0) threads = 1;
+  for (unsigned i = 0; i < threads; ++i) threads_.emplace_back(&WriterPool::Work, this);
+}
+
+WriterPool::~WriterPool() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    closing_ = true;
+    jobs_.clear();
+  }
+  queued_.notify_all();
+  for (std::thread& thread : threads_) thread.join();
+}
+
+WriterPool::Ticket WriterPool::Write(std::wstring path, std::vector<char> data, const FILETIME* modified) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const Ticket ticket = next_++;
+  held_ += data.size();
+  sizes_[ticket] = data.size();
+  jobs_.push_back({ticket, std::move(path), std::move(data), modified != nullptr, modified ? *modified : FILETIME{}});
+  queued_.notify_one();
+  return ticket;
+}
+
+bool WriterPool::Done(Ticket ticket) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return outcomes_.count(ticket) != 0;
+}
+
+WriterPool::Outcome WriterPool::Wait(Ticket ticket) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  finished_.wait(lock, [&] { return outcomes_.count(ticket) != 0; });
+  const Outcome outcome = outcomes_[ticket];
+  outcomes_.erase(ticket);
+  held_ -= sizes_[ticket];
+  sizes_.erase(ticket);
+  return outcome;
+}
+
+void WriterPool::Cancel() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const Job& job : jobs_) outcomes_[job.ticket] = Outcome::Cancelled;
+    jobs_.clear();
+  }
+  finished_.notify_all();
+}
+
+uint64_t WriterPool::BytesHeld() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return held_;
+}
+
+unsigned WriterPool::SuitableThreads() {
+  SYSTEM_INFO system;
+  GetSystemInfo(&system);
+  // Beside the thread that decodes; more than four gain nothing, as the file system serialises.
+  const unsigned cores = system.dwNumberOfProcessors;
+  return cores <= 2 ? 2 : (cores - 1 < 4 ? cores - 1 : 4);
+}
+
+void WriterPool::Work() {
+  for (;;) {
+    Job job;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      queued_.wait(lock, [&] { return closing_ || !jobs_.empty(); });
+      if (jobs_.empty()) return;
+      job = std::move(jobs_.front());
+      jobs_.pop_front();
+    }
+    const Outcome outcome = WriteFile(job);
+    job.data.clear();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      outcomes_[job.ticket] = outcome;
+    }
+    finished_.notify_all();
+  }
+}
+
+WriterPool::Outcome WriterPool::WriteFile(const Job& job) {
+  ScopedFileHandle file(
+      CreateFileW(job.path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) {
+    const DWORD attributes = GetFileAttributesW(job.path.c_str());
+    const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    return folder ? Outcome::IsFolder : Outcome::CannotOpen;
+  }
+  bool written = true;
+  for (size_t at = 0; written && at < job.data.size();) {
+    const DWORD piece = DWORD(std::min<size_t>(job.data.size() - at, kWritePiece));
+    DWORD done = 0;
+    written = ::WriteFile(file.get(), job.data.data() + at, piece, &done, nullptr) && done == piece;
+    at += done;
+  }
+  if (written && job.stamped) SetFileTime(file.get(), nullptr, nullptr, &job.modified);
+  const bool onDisk = GetFileType(file.get()) == FILE_TYPE_DISK;
+  const bool closed = CloseHandle(file.release()) != FALSE;
+  if (written && closed) return Outcome::Written;
+  // Nothing cut stays behind looking whole; a device is never deleted.
+  if (onDisk) DeleteFileW(job.path.c_str());
+  return Outcome::CannotWrite;
+}
