@@ -250,7 +250,8 @@ TEST(MainDialog, TheAboutBoxIsTheOnlyBoxWithTheWarningIcon) {
 
 TEST(MainDialog, CommandsAndDropsDuringARunAreHandledWhileItKeepsItsPaths) {
   TempFolder temp;
-  ASSERT_TRUE(MakeZip(temp / L"a.zip", {{"one.txt", std::string(10000, '1')}, {"two.txt", "2"}}));
+  // Large enough to be written block by block on the run's thread, its line first.
+  ASSERT_TRUE(MakeZip(temp / L"a.zip", {{"one.txt", std::string(2 << 20, '1')}, {"two.txt", "2"}}));
   DialogHost host;
   host.SetText(IDC_ARCHIVE_PATH, temp / L"a.zip");
   host.SetText(IDC_DEST_PATH, temp / L"out\\");
@@ -261,7 +262,7 @@ TEST(MainDialog, CommandsAndDropsDuringARunAreHandledWhileItKeepsItsPaths) {
 
   const std::vector<DialogEvent> events = host.TakeEvents();
   ASSERT_EQ(4u, events.size());
-  EXPECT_EQ(L"one.txt,10000bytes", events[0].text);
+  EXPECT_EQ(L"one.txt,2097152bytes", events[0].text);
   EXPECT_EQ(DialogEvent::kBox, events[1].kind);
   EXPECT_EQ(kAboutText, events[1].text);
   EXPECT_EQ(L"two.txt,1bytes", events[2].text);

@@ -12,6 +12,7 @@
 #include "common/MemberPath.h"
 #include "common/Paths.h"
 #include "common/Text.h"
+#include "extract/OrderedWriter.h"
 #include "extract/zip/ZipFile.h"
 #include "extract/zip/ZipTime.h"
 
@@ -28,7 +29,7 @@ constexpr uLong kUtf8NameFlag = 1u << 11;
 enum class Next { Member, End };
 
 struct Walk {
-  ExtractReport& report;
+  OrderedWriter& report;
   unzFile zip;
   const wchar_t* destination;
   unsigned codePage;
@@ -78,14 +79,16 @@ std::wstring JoinOutputPath(const wchar_t* destination, const wchar_t* name) {
   return path + name;
 }
 
+bool MemberTime(const Walk& walk, const unz_file_info64& info, FILETIME& modified) {
+  return ZipMemberTime(info.dosDate, walk.extra.data(), std::min<size_t>(info.size_file_extra, walk.extra.size()),
+                       modified);
+}
+
 // Gives the written file the member's modification time. The data is flushed first, so that
 // closing the file writes nothing more and keeps the time.
 void StampTime(FILE* file, const Walk& walk, const unz_file_info64& info) {
   FILETIME modified;
-  if (!ZipMemberTime(info.dosDate, walk.extra.data(), std::min<size_t>(info.size_file_extra, walk.extra.size()),
-                     modified)) {
-    return;
-  }
+  if (!MemberTime(walk, info, modified)) return;
   HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
   if (fflush(file) == 0 && handle != INVALID_HANDLE_VALUE) SetFileTime(handle, nullptr, nullptr, &modified);
 }
@@ -105,6 +108,8 @@ void Discard(ScopedFile& file, const std::wstring& path) {
 // file that cannot be opened or written fails alone: the walk goes on with the next member.
 Next CopyMember(Walk& walk, const wchar_t* name, const std::wstring& path, const std::wstring& openable,
                 const unz_file_info64& info) {
+  // The files handed to the writers before may be this one.
+  walk.report.Settle();
   ScopedFile file(_wfopen(openable.c_str(), L"wb"));
   if (!file) {
     // A folder of the member's name is passed over. Asked only now, the question costs nothing
@@ -152,10 +157,51 @@ Next CopyMember(Walk& walk, const wchar_t* name, const std::wstring& path, const
   return Next::Member;
 }
 
+// Decodes the open member whole, asking about a stop between blocks, and hands it to the
+// writers; its line follows once it is written. Checked as CopyMember checks: damage is
+// reported under the line, and data that fails part-way is written as far as it came and ends
+// the walk.
+Next PoolMember(Walk& walk, const wchar_t* name, const std::wstring& path, const std::wstring& openable,
+                const unz_file_info64& info) {
+  std::vector<char> data;
+  data.reserve(size_t(info.uncompressed_size));
+  char block[kBlockBytes];
+  uLong crc = crc32(0, Z_NULL, 0);
+  Next next = Next::Member;
+  for (;;) {
+    const int read = unzReadCurrentFile(walk.zip, block, kBlockBytes);
+    if (read < 0) {
+      next = Next::End;
+      break;
+    }
+    if (read == 0) break;
+    data.insert(data.end(), block, block + read);
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(block), uInt(read));
+    if (walk.report.StopWanted()) {
+      walk.report.Stopped();
+      return Next::End;
+    }
+  }
+  const bool damaged = next == Next::End || data.size() != info.uncompressed_size || crc != info.crc;
+  FILETIME modified;
+  const bool stamped = MemberTime(walk, info, modified);
+  walk.report.WriteLater(openable, path, name, info.uncompressed_size, std::move(data), stamped ? &modified : nullptr,
+                         damaged);
+  return next;
+}
+
 // Makes `folder` (ending in a separator) and the folders on its way, unless it is the one
 // that the run made or found last, as it is for most members; true when it is a folder.
 bool MakeFolder(Walk& walk, const std::wstring& folder) {
   if (folder == walk.folder) return true;
+  // A file handed to the writers may stand where a folder on the way is to be: it goes first,
+  // as it came first.
+  for (size_t at = folder.find_first_of(L"\\/"); at != std::wstring::npos; at = folder.find_first_of(L"\\/", at + 1)) {
+    if (walk.report.Holds(folder.substr(0, at))) {
+      walk.report.Settle();
+      break;
+    }
+  }
   if (!CreateDirectoryChain(folder.c_str())) return false;
   walk.folder = folder;
   return true;
@@ -176,6 +222,8 @@ Next WriteMember(Walk& walk, const wchar_t* name, const unz_file_info64& info) {
   // A folder entry that cannot be made goes on as a file, whose open fails and says so.
   const bool made = MakeFolder(walk, openable.substr(0, folderLength));
   if (made && folderLength == openable.size()) return Next::Member;
+  // Small members are written on the pool's threads, larger ones here.
+  if (info.uncompressed_size <= OrderedWriter::kLargestPooledBytes) return PoolMember(walk, name, path, openable, info);
   return CopyMember(walk, name, path, openable, info);
 }
 
@@ -240,13 +288,14 @@ ExtractOutcome ExtractZip(const ExtractJob& job, ExtractReport& report) {
   ScopedZip zip(OpenZip(job.archive));
   if (!zip) return ExtractOutcome::NotThisFormat;
   Start(report, zip.get());
-  Walk walk = {report, zip.get(), job.destination, job.codePage, std::vector<char>(kNameBytes),
+  OrderedWriter ordered(report);
+  Walk walk = {ordered, zip.get(), job.destination, job.codePage, std::vector<char>(kNameBytes),
                std::vector<unsigned char>(kExtraBytes), {}};
   int result = unzGoToFirstFile(zip.get());
   while (result == UNZ_OK && ExtractCurrent(walk) == Next::Member) {
     result = unzGoToNextFile(zip.get());
   }
   // The central directory breaks off before its end: the members after the last one read are lost.
-  if (result != UNZ_OK && result != UNZ_END_OF_LIST_OF_FILE) report.Failed(Failure::ArchiveDamaged);
+  if (result != UNZ_OK && result != UNZ_END_OF_LIST_OF_FILE) ordered.Failed(Failure::ArchiveDamaged);
   return ExtractOutcome::Done;
 }

@@ -1,0 +1,100 @@
+#include "extract/OrderedWriter.h"
+
+namespace {
+
+std::wstring NameKey(const std::wstring& path) {
+  std::wstring key = path;
+  if (!key.empty()) CharUpperBuffW(&key[0], DWORD(key.size()));
+  return key;
+}
+
+}  // namespace
+
+OrderedWriter::OrderedWriter(ExtractReport& report) : report_(report) {}
+
+OrderedWriter::~OrderedWriter() { Settle(); }
+
+void OrderedWriter::WriteLater(const std::wstring& openable, const std::wstring& path, const wchar_t* name,
+                               uint64_t size, std::vector<char> data, const FILETIME* modified, bool damaged) {
+  if (!pool_) pool_ = std::make_unique<WriterPool>(WriterPool::SuitableThreads());
+  std::wstring key = NameKey(openable);
+  if (pendingNames_.count(key) != 0) Settle();
+  const uint64_t bytes = data.size();
+  const WriterPool::Ticket ticket = pool_->Write(openable, std::move(data), modified);
+  pendingNames_.insert(key);
+  pending_.push_back({false, ticket, std::move(key), path, name, size, bytes, damaged});
+  ReportWritten();
+  while (!pending_.empty() && pool_->BytesHeld() > kMostBytesHeld) ReportOldest();
+}
+
+void OrderedWriter::ReportOldest() {
+  const Pending oldest = pending_.front();
+  pending_.pop_front();
+  if (oldest.begins) {
+    report_.MemberBegins(oldest.size);
+    return;
+  }
+  pendingNames_.erase(pendingNames_.find(oldest.key));
+  switch (pool_->Wait(oldest.ticket)) {
+    case WriterPool::Outcome::Written:
+      report_.MemberLine(oldest.name.c_str(), oldest.size, LineShape::SizeAfterComma);
+      report_.BytesWritten(oldest.bytes);
+      if (oldest.damaged) report_.Failed(Failure::Damaged, L"", 0);
+      break;
+    case WriterPool::Outcome::CannotOpen:
+      report_.Failed(Failure::CannotOpen, oldest.path.c_str(), 0);
+      break;
+    case WriterPool::Outcome::CannotWrite:
+      report_.MemberLine(oldest.name.c_str(), oldest.size, LineShape::SizeAfterComma);
+      report_.Failed(Failure::CannotWrite, L"", 0);
+      break;
+    case WriterPool::Outcome::IsFolder:  // a folder of the member's name is passed over
+    case WriterPool::Outcome::Cancelled:  // never written, so never reported
+      break;
+  }
+}
+
+void OrderedWriter::ReportWritten() {
+  while (!pending_.empty() && (pending_.front().begins || pool_->Done(pending_.front().ticket))) ReportOldest();
+}
+
+bool OrderedWriter::Holds(const std::wstring& openable) const {
+  return !pendingNames_.empty() && pendingNames_.count(NameKey(openable)) != 0;
+}
+
+void OrderedWriter::Settle() {
+  while (!pending_.empty()) ReportOldest();
+}
+
+void OrderedWriter::Started(unsigned members, uint64_t bytes) { report_.Started(members, bytes); }
+
+void OrderedWriter::MemberBegins(uint64_t size) {
+  if (pending_.empty()) {
+    report_.MemberBegins(size);
+  } else {
+    pending_.push_back({true, 0, L"", L"", L"", size, 0, false});
+  }
+}
+
+void OrderedWriter::MemberLine(const wchar_t* name, uint64_t size, LineShape shape) {
+  Settle();
+  report_.MemberLine(name, size, shape);
+}
+
+void OrderedWriter::BytesWritten(uint64_t bytes) { report_.BytesWritten(bytes); }
+
+void OrderedWriter::Failed(Failure failure, const wchar_t* text, int code) {
+  Settle();
+  report_.Failed(failure, text, code);
+}
+
+bool OrderedWriter::StopWanted() {
+  if (!pending_.empty()) ReportWritten();
+  return report_.StopWanted();
+}
+
+void OrderedWriter::Stopped() {
+  if (pool_) pool_->Cancel();
+  Settle();
+  report_.Stopped();
+}

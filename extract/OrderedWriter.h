@@ -1,0 +1,80 @@
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "common/WriterPool.h"
+#include "extract/ExtractReport.h"
+
+// Stands in front of an extractor's report, so that the extractor can hand small files to a pool
+// of writer threads and go on decoding, while everything still reaches the report in archive
+// order: a member's line only once its file is written, each failure directly under its
+// member's line, nothing logged for a file that was not written.
+//
+// 1. The extractor reports to the OrderedWriter as it would to the report itself; each report
+//    but StopWanted and BytesWritten first waits for the files handed over before it, and a
+//    member's beginning waits its turn behind them.
+// 2. WriteLater hands over a whole file; its line (and its failure, if any) follows when it is
+//    written. What the pool holds is bounded: past kMostBytesHeld, WriteLater waits.
+// 3. Stopped drops the files no thread has begun, reports those that were written, then the stop.
+// 4. The destructor waits for the files still being written and reports them.
+class OrderedWriter : public ExtractReport {
+ public:
+  // Members up to this size are worth handing over; larger ones are written on the caller's
+  // thread, which then waits for the pool first.
+  static constexpr uint64_t kLargestPooledBytes = 1 << 20;
+  static constexpr uint64_t kMostBytesHeld = 64ull << 20;
+
+  explicit OrderedWriter(ExtractReport& report);
+  ~OrderedWriter() override;
+  OrderedWriter(const OrderedWriter&) = delete;
+  OrderedWriter& operator=(const OrderedWriter&) = delete;
+
+  // `data` becomes the file `openable` (shown as `path` when it cannot be opened), then the
+  // member's line `name` with `size` is reported, and Damaged under it when `damaged`.
+  // `modified` (null for none) is the file's last-write time.
+  void WriteLater(const std::wstring& openable, const std::wstring& path, const wchar_t* name, uint64_t size,
+                  std::vector<char> data, const FILETIME* modified, bool damaged);
+  // Waits for every file handed over and reports them.
+  void Settle();
+  // Whether a file handed over and not yet reported is at `openable` (as Windows compares names).
+  bool Holds(const std::wstring& openable) const;
+
+  void Started(unsigned members, uint64_t bytes) override;
+  void MemberBegins(uint64_t size) override;
+  void MemberLine(const wchar_t* name, uint64_t size, LineShape shape) override;
+  void BytesWritten(uint64_t bytes) override;
+  void Failed(Failure failure, const wchar_t* text = L"", int code = 0) override;
+  bool StopWanted() override;
+  void Stopped() override;
+
+ private:
+  struct Pending {
+    bool begins;  // a member's beginning, of `size`, rather than a file
+    WriterPool::Ticket ticket;
+    std::wstring key;  // in pendingNames_
+    std::wstring path;
+    std::wstring name;
+    uint64_t size;
+    uint64_t bytes;
+    bool damaged;
+  };
+
+  // Reports the oldest file handed over, waiting for it.
+  void ReportOldest();
+  // Reports the oldest files as far as they are written, without waiting.
+  void ReportWritten();
+
+  ExtractReport& report_;
+  std::unique_ptr<WriterPool> pool_;  // made when the first file is handed over
+  std::deque<Pending> pending_;
+  // The files handed over and not yet reported, by their name as Windows compares names: a
+  // second file of the same name waits for the first, as it would have written over it.
+  std::unordered_multiset<std::wstring> pendingNames_;
+};
