@@ -18,6 +18,9 @@ velk_import_static(minizip "${VELK_DEPS}/minizip/lib/libminizip.a" "${VELK_DEPS}
 target_link_libraries(minizip INTERFACE zlib)
 velk_import_static(minizip_zip "${VELK_DEPS}/minizip/lib/libminizip_zip.a" "${VELK_DEPS}/minizip/include")
 target_link_libraries(minizip_zip INTERFACE minizip zlib)
+velk_import_static(infback9 "${VELK_DEPS}/infback9/lib/libinfback9.a" "${VELK_DEPS}/infback9/include")
+target_link_libraries(infback9 INTERFACE zlib)
+velk_import_static(bzip2 "${VELK_DEPS}/bzip2/lib/libbz2.a" "${VELK_DEPS}/bzip2/include")
 
 set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)

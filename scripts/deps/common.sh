@@ -28,3 +28,23 @@ fetch_source() {
 # up_to_date NAME STAMP-TEXT: true when the library was built with the same recipe.
 up_to_date() { [ -f "$deps/$1/.built" ] && [ "$(cat "$deps/$1/.built")" = "$2" ]; }
 mark_built() { echo "$2" >"$deps/$1/.built"; }
+
+# fetch_source_files PACKAGE PATTERN...: unpacks only the files of the upstream tarball of the
+# Debian source package that match the tar wildcards (no Debian patches applied), once, and
+# prints the folder they are in. For a few files out of a large source.
+fetch_source_files() {
+  local package=$1 work="$deps/src/$1-files"
+  shift
+  if [ ! -f "$work/.unpacked" ]; then
+    rm -rf "$work"
+    mkdir -p "$work"
+    (cd "$work" && apt-get source -q --tar-only "$package" >apt-source.log 2>&1) || {
+      cat "$work/apt-source.log" >&2
+      return 1
+    }
+    tar -xf "$work"/*.orig.tar.* -C "$work" --wildcards "$@"
+    rm -f "$work"/*.orig.tar.*
+    touch "$work/.unpacked"
+  fi
+  find "$work" -mindepth 1 -maxdepth 1 -type d | head -n 1
+}
