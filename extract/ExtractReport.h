@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "common/Secret.h"
+
 // What an extractor is given, what it says while it works, and how it ends. The extractors see
 // no window: they tell an ExtractReport, and whoever runs them (the dialog, a test) decides what
 // that means on screen.
@@ -12,6 +14,8 @@
 // 3. Once it has opened the archive it calls Started, then for each member MemberBegins, its
 //    line (MemberLine), BytesWritten as data is written, and Failed for what went wrong, and it
 //    asks StopWanted between units of work; after a stop it calls Stopped and returns Done.
+// 4. At the first encrypted member it asks AskPassword, and again when the password it has
+//    does not open a member; the password serves the rest of the run.
 
 // The archive, where its members go, and the code page of their stored names (932, 936, 950,
 // 949 or CP_UTF8). The texts are the runner's and outlive the extractor's call.
@@ -47,6 +51,12 @@ enum class Failure {
   ArchiveCannotOpen,  // the LZH library cannot open the archive
 };
 
+enum class PasswordAnswer {
+  Given,      // the password is in the Secret
+  Cancelled,  // go on without one: the encrypted members are skipped
+  Stopped,    // the user asked to stop meanwhile
+};
+
 // Implemented by the dialog's run and by the tests' recorder. Texts passed in are valid for the
 // call only.
 class ExtractReport {
@@ -66,6 +76,9 @@ class ExtractReport {
   // Whether the user asked to stop; lets the dialog answer when that is due (at most every
   // 10 ms), so call it between blocks and members.
   virtual bool StopWanted() = 0;
-  // The run ended early because StopWanted said so.
+  // The run ended early because StopWanted (or AskPassword) said so.
   virtual void Stopped() = 0;
+  // The archive's password, for its encrypted members; `again` when the one given last did not
+  // open the member at hand. The caller owns the Secret and wipes it when the run ends.
+  virtual PasswordAnswer AskPassword(bool again, Secret& password) = 0;
 };

@@ -93,6 +93,12 @@ bool OrderedWriter::StopWanted() {
   return report_.StopWanted();
 }
 
+PasswordAnswer OrderedWriter::AskPassword(bool again, Secret& password) {
+  // The box comes up between members, after the lines before them.
+  Settle();
+  return report_.AskPassword(again, password);
+}
+
 void OrderedWriter::Stopped() {
   if (pool_) pool_->Cancel();
   Settle();

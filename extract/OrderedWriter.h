@@ -53,6 +53,7 @@ class OrderedWriter : public ExtractReport {
   void Failed(Failure failure, const wchar_t* text = L"", int code = 0) override;
   bool StopWanted() override;
   void Stopped() override;
+  PasswordAnswer AskPassword(bool again, Secret& password) override;
 
  private:
   struct Pending {

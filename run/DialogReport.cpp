@@ -70,6 +70,11 @@ bool DialogReport::StopWanted() {
   return control_.stopRequested;
 }
 
+PasswordAnswer DialogReport::AskPassword(bool again, Secret& password) {
+  if (!windows_.askPassword) return PasswordAnswer::Cancelled;
+  return windows_.askPassword(again, [this] { return control_.stopRequested.load(); }, password);
+}
+
 void DialogReport::Stopped() {
   progress_.Stopped();
   LogLine(windows_.log, kStoppedLine);

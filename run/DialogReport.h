@@ -22,6 +22,7 @@ class DialogReport : public ExtractReport {
   void Failed(Failure failure, const wchar_t* text, int code) override;
   bool StopWanted() override;
   void Stopped() override;
+  PasswordAnswer AskPassword(bool again, Secret& password) override;
 
   // The extractor has returned: the dialog is idle again and the progress text shows the final
   // count of a run that started.

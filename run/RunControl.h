@@ -3,7 +3,10 @@
 #include <windows.h>
 
 #include <atomic>
+#include <functional>
 #include <vector>
+
+#include "extract/ExtractReport.h"
 
 // The busy state of the dialog and the stop request, which the dialog and the run it started
 // share.
@@ -16,6 +19,9 @@ struct RunWindows {
   HWND stop = nullptr;          // enabled while busy
   HWND extract = nullptr;       // takes the focus back when the control that had it cannot
   std::vector<HWND> idleOnly;   // enabled only while idle: the path fields, the pickers, Close, Extract
+  // Asks the user for the archive's password over the dialog, `again` after a wrong one, until
+  // answered or until `stopWanted` says the run is to stop.
+  std::function<PasswordAnswer(bool again, const std::function<bool()>& stopWanted, Secret& password)> askPassword;
 };
 
 // One per dialog, for the life of the dialog.

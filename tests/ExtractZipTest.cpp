@@ -86,10 +86,11 @@ TEST(ExtractZip, ExtractsRealArchivesFromOtherTools) {
        {L"C_\\", L"C_\\xt", L"b.txt"}},
       {L"zip/yauzl/test/failure/absolute path atxt.zip", k932, {L"파일 열기 실패:/atxt", L"b.txt,5bytes"}, {L"b.txt"}},
       {L"zip/yauzl/test/failure/invalid relative path xt.zip", k932, {L"파일 열기 실패:../xt", L"b.txt,5bytes"}, {L"b.txt"}},
+      // No password given: each encrypted member says so, and nothing is written.
       {L"zip/libarchive/test_read_format_zip_traditional_encryption_data.zip", k932,
-       {L"파일 열기 실패:bar.txt", L"파일 열기 실패:foo.txt"}, {}},
+       {L"bar.txt,495bytes", kNeedsPassword, L"foo.txt,495bytes", kNeedsPassword}, {}},
       {L"zip/jszip/test/ref/invalid/crc32.zip", k932, {L"Hello.txt,12bytes", kDamaged}, {L"Hello.txt"}},
-      {L"zip/libarchive/test_read_format_zip_bzip2.zipx", k932, {L"파일 열기 실패:vimrc (method 12: BZip2)"}, {}},
+      {L"zip/libarchive/test_read_format_zip_bzip2.zipx", k932, {L"vimrc,912bytes"}, {L"vimrc"}},
   };
   for (const Case& c : cases) {
     TempFolder temp;
@@ -234,14 +235,96 @@ TEST(ExtractZip, Utf8NamesComeOutComposed) {
   EXPECT_EQ(L"폴더/한글2.txt,1bytes", korean.lines[1]);
 }
 
-TEST(ExtractZip, EncryptedMembersAreNotWrittenAndTheWalkGoesOn) {
+// Without a password (취소), each encrypted member gets its line and the reason under it, nothing
+// of it is written, and the others are; the question is asked once for the run.
+TEST(ExtractZip, EncryptedMembersWithoutThePasswordAreSkippedAndTheWalkGoesOn) {
   TempFolder temp;
   ASSERT_TRUE(MakeZip(temp / L"e.zip", {{"secret.txt", "secret data", 8, false, "pass"},
                                         {"stored secret.txt", "secret", 0, false, "pass"},
                                         {"open.txt", "open"}}));
-  const Extraction run = ExtractAlone(ExtractZip, temp.path(), temp / L"e.zip");
-  EXPECT_EQ(Ended({L"파일 열기 실패:secret.txt", L"파일 열기 실패:stored secret.txt", L"open.txt,4bytes"}), run.lines);
+  RecordingReport report;
+  const Extraction run = ExtractWith(ExtractZip, temp / L"e.zip", temp / L"out", 0, &report);
+  EXPECT_EQ(Ended({L"secret.txt,11bytes", kNeedsPassword, L"stored secret.txt,6bytes", kNeedsPassword,
+                   L"open.txt,4bytes"}),
+            run.lines);
   EXPECT_EQ((std::vector<std::wstring>{L"open.txt"}), run.tree);
+  EXPECT_EQ(std::vector<bool>{false}, report.asked);
+}
+
+// The password is asked for at the first encrypted member and serves the rest; a wrong one is
+// asked for again, and so is one that does not open a member with a password of its own.
+TEST(ExtractZip, PasswordsAreAskedForOnceAndAgainWhenWrong) {
+  TempFolder temp;
+  ASSERT_TRUE(MakeZip(temp / L"p.zip", {{"one.txt", "first secret", 8, false, "one"},
+                                        {"open.txt", "open"},
+                                        {"again.txt", "same password", 0, false, "one"},
+                                        {"two.txt", "second secret", 8, false, "two"}}));
+  const struct {
+    const char* what;
+    std::vector<const wchar_t*> answers;
+    std::vector<bool> asked;
+    std::vector<std::wstring> lines;
+    std::vector<std::wstring> tree;
+  } cases[] = {
+      {"right, then the second one",
+       {L"one", L"two"},
+       {false, true},
+       {L"one.txt,12bytes", L"open.txt,4bytes", L"again.txt,13bytes", L"two.txt,13bytes"},
+       {L"again.txt", L"one.txt", L"open.txt", L"two.txt"}},
+      {"wrong, right, then cancelled at the second",
+       {L"wrong", L"one", nullptr},
+       {false, true, true},
+       {L"one.txt,12bytes", L"open.txt,4bytes", L"again.txt,13bytes", L"two.txt,13bytes", kNeedsPassword},
+       {L"again.txt", L"one.txt", L"open.txt"}},
+  };
+  for (const auto& c : cases) {
+    TempFolder out;
+    RecordingReport report;
+    report.passwords = c.answers;
+    const Extraction run = ExtractWith(ExtractZip, temp / L"p.zip", out / L"out", 0, &report);
+    EXPECT_EQ(Ended(c.lines), run.lines) << c.what;
+    EXPECT_EQ(c.tree, run.tree) << c.what;
+    EXPECT_EQ(c.asked, report.asked) << c.what;
+    EXPECT_EQ("first secret", ReadBytes(out / L"out\\one.txt")) << c.what;
+  }
+}
+
+// Stop while the question is up ends the run as it would between members.
+TEST(ExtractZip, AStopWhileThePasswordIsAskedForEndsTheRun) {
+  TempFolder temp;
+  ASSERT_TRUE(MakeZip(temp / L"s.zip", {{"open.txt", "open"}, {"one.txt", "first secret", 8, false, "one"},
+                                        {"after.txt", "after"}}));
+  RecordingReport report;
+  report.stopAtQuestion = 0;
+  const Extraction run = ExtractWith(ExtractZip, temp / L"s.zip", temp / L"out", 0, &report);
+  EXPECT_EQ(Ended({L"open.txt,4bytes", kStopped}), run.lines);
+  EXPECT_EQ((std::vector<std::wstring>{L"open.txt"}), run.tree);
+}
+
+// Archives in every common method and encryption, made by 7-Zip and Info-ZIP zip (see
+// tests/data/zip/README.md), come out whole with the password given.
+TEST(ExtractZip, EveryCommonMethodAndEncryption) {
+  const struct {
+    const wchar_t* archive;
+    const wchar_t* password;
+    std::vector<std::wstring> lines;
+  } cases[] = {
+      {L"mixed.zip", nullptr, {L"first.txt,3000bytes", L"second.txt,70000bytes", L"third.txt,3000bytes"}},
+      {L"deflate64.zip", nullptr, {L"見本.txt,153000bytes"}},
+      {L"bzip2.zip", nullptr, {L"样本.txt,153000bytes"}},
+      {L"zipcrypto.zip", L"secret", {L"hello.txt,13bytes", L"small.txt,3000bytes"}},
+      {L"aes256.zip", L"secret", {L"hello.txt,13bytes", L"noise.bin,70000bytes", L"표본.txt,70000bytes"}},
+      {L"aes128.zip", L"secret", {L"small.txt,3000bytes"}},
+      {L"aes256_deflate64.zip", L"secret", {L"mid.txt,70000bytes"}},
+      {L"ppmd.zip", nullptr, {kOpenFailed + std::wstring(L"small.txt (method 98: PPMd)")}},
+  };
+  for (const auto& c : cases) {
+    TempFolder temp;
+    RecordingReport report;
+    if (c.password != nullptr) report.passwords = {c.password};
+    const Extraction run = ExtractWith(ExtractZip, TestData(std::wstring(L"zip/") + c.archive), temp / L"out", 0, &report);
+    EXPECT_EQ(Ended(c.lines), run.lines) << Utf8(c.archive);
+  }
 }
 
 // Flips one byte of `bytes` at the first place where `marker` stands.
@@ -289,8 +372,9 @@ TEST(ExtractZip, DamageIsReported) {
       // The reader stops at the declared size; what was written is not the stored data.
       {L"shorter.zip", WithSize(good, "two.txt", 10004),
        {L"one.txt,20bytes", L"two.txt,10004bytes", kDamaged, L"three.txt,5bytes"}, 10004},
-      // The inflater fails part-way: the walk ends there.
-      {L"inflate.zip", badData, {L"one.txt,20bytes", L"two.txt,20004bytes", kDamaged}, std::string::npos},
+      // The inflater fails part-way: what came is kept with its line, and the walk goes on.
+      {L"inflate.zip", badData, {L"one.txt,20bytes", L"two.txt,20004bytes", kDamaged, L"three.txt,5bytes"},
+       std::string::npos},
       // The second central-directory entry cannot be read: the archive is damaged there, and the
       // line says so on its own, not under one.txt, which is whole.
       {L"entry.zip", badEntry, {L"one.txt,20bytes", kArchiveDamaged}, std::string::npos},
@@ -321,8 +405,7 @@ TEST(ExtractZip, AnUnsupportedMethodFailsAloneWithItsName) {
   const struct {
     char method;
     const wchar_t* line;
-  } cases[] = {{12, L"bz.txt (method 12: BZip2)"}, {14, L"bz.txt (method 14: LZMA)"}, {99, L"bz.txt (method 99: AES)"},
-               {77, L"bz.txt (method 77)"}};
+  } cases[] = {{14, L"bz.txt (method 14: LZMA)"}, {93, L"bz.txt (method 93: Zstandard)"}, {77, L"bz.txt (method 77)"}};
   for (const auto& c : cases) {
     ASSERT_TRUE(WriteBytes(temp / L"m.zip", WithMethod(ReadBytes(temp / L"m.zip"), "bz.txt", c.method)));
     TempFolder out;

@@ -14,21 +14,29 @@
 #include "common/Text.h"
 #include "extract/OrderedWriter.h"
 #include "extract/zip/ZipFile.h"
+#include "extract/zip/ZipMemberData.h"
 #include "extract/zip/ZipTime.h"
 
 namespace {
 
-constexpr int kBlockBytes = 4096;
+constexpr size_t kBlockBytes = ZipMemberData::kBlockBytes;
 // The longest name and extra field a header can hold.
 constexpr size_t kNameBytes = 0xFFFF;
 constexpr size_t kExtraBytes = 0xFFFF;
 constexpr uLong kEncryptedFlag = 1u << 0;
 constexpr uLong kUtf8NameFlag = 1u << 11;
 
-// What the walk does after a member.
-enum class Next { Member, End };
+// What the walk does after a member; Retry reads the member again with another password.
+enum class Next { Member, End, Retry };
+
+// What the run knows of the archive's password.
+enum class Password { Unasked, Known, Refused };
 
 struct Walk {
+  Walk(OrderedWriter& report, unzFile zip, const ExtractJob& job)
+      : report(report), zip(zip), destination(job.destination), codePage(job.codePage), name(kNameBytes),
+        extra(kExtraBytes) {}
+
   OrderedWriter& report;
   unzFile zip;
   const wchar_t* destination;
@@ -38,7 +46,18 @@ struct Walk {
   std::vector<char> name;
   std::vector<unsigned char> extra;
   std::wstring folder;  // the folder that this run made or found last, with its final separator
+  ZipMemberData data;   // the current member's data
+  Secret password;
+  Password passwordState = Password::Unasked;
+  bool lined = false;  // the current member's line is reported already
 };
+
+// The current member's line, once.
+void MemberLine(Walk& walk, const wchar_t* name, const unz_file_info64& info) {
+  if (walk.lined) return;
+  walk.report.MemberLine(name, info.uncompressed_size, LineShape::SizeAfterComma);
+  walk.lined = true;
+}
 
 UINT NameCodePage(const Walk& walk, const unz_file_info64& info) {
   return (info.flag & kUtf8NameFlag) ? CP_UTF8 : walk.codePage;
@@ -118,30 +137,26 @@ Next CopyMember(Walk& walk, const wchar_t* name, const std::wstring& path, const
     if (!IsDirectory(openable.c_str())) walk.report.Failed(Failure::CannotOpen, path.c_str());
     return Next::Member;
   }
-  walk.report.MemberLine(name, info.uncompressed_size, LineShape::SizeAfterComma);
-  char block[kBlockBytes];
-  ZPOS64_T written = 0;
-  uLong crc = crc32(0, Z_NULL, 0);
-  for (;;) {
-    const int read = unzReadCurrentFile(walk.zip, block, kBlockBytes);
-    if (read < 0) {
-      walk.report.Failed(Failure::Damaged);
-      return Next::End;
-    }
-    if (read == 0) break;
-    if (fwrite(block, 1, size_t(read), file.get()) != size_t(read)) {
+  MemberLine(walk, name, info);
+  std::vector<uint8_t> block(kBlockBytes);
+  while (!walk.data.done()) {
+    const size_t read = walk.data.Read(block.data(), block.size());
+    if (read > 0 && fwrite(block.data(), 1, read, file.get()) != read) {
       Discard(file, openable);
       walk.report.Failed(Failure::CannotWrite);
       return Next::Member;
     }
-    written += ZPOS64_T(read);
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(block), uInt(read));
-    walk.report.BytesWritten(uLong(read));
+    walk.report.BytesWritten(read);
     if (walk.report.StopWanted()) {
       Discard(file, openable);
       walk.report.Stopped();
       return Next::End;
     }
+  }
+  const ZipDataResult result = walk.data.Finish();
+  if (result == ZipDataResult::WrongPassword) {
+    Discard(file, openable);
+    return Next::Retry;
   }
   StampTime(file.get(), walk, info);
   if (fflush(file.get()) != 0) {
@@ -153,41 +168,101 @@ Next CopyMember(Walk& walk, const wchar_t* name, const std::wstring& path, const
     walk.report.Failed(Failure::CannotWrite);
     return Next::Member;
   }
-  if (written != info.uncompressed_size || crc != info.crc) walk.report.Failed(Failure::Damaged);
+  // Damaged data is kept as far as it came, with its line.
+  if (result != ZipDataResult::Ok) walk.report.Failed(Failure::Damaged);
   return Next::Member;
 }
 
 // Decodes the open member whole, asking about a stop between blocks, and hands it to the
 // writers; its line follows once it is written. Checked as CopyMember checks: damage is
-// reported under the line, and data that fails part-way is written as far as it came and ends
-// the walk.
+// reported under the line, and damaged data is written as far as it came.
 Next PoolMember(Walk& walk, const wchar_t* name, const std::wstring& path, const std::wstring& openable,
                 const unz_file_info64& info) {
-  std::vector<char> data;
-  data.reserve(size_t(info.uncompressed_size));
-  char block[kBlockBytes];
-  uLong crc = crc32(0, Z_NULL, 0);
-  Next next = Next::Member;
-  for (;;) {
-    const int read = unzReadCurrentFile(walk.zip, block, kBlockBytes);
-    if (read < 0) {
-      next = Next::End;
-      break;
-    }
-    if (read == 0) break;
-    data.insert(data.end(), block, block + read);
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(block), uInt(read));
+  std::vector<char> data(size_t(info.uncompressed_size));
+  size_t have = 0;
+  uint8_t spare;
+  while (!walk.data.done()) {
+    // Once the declared size is there, the reader is read on to its end, where it checks.
+    const size_t room = std::min(kBlockBytes, data.size() - have);
+    have += room > 0 ? walk.data.Read(reinterpret_cast<uint8_t*>(data.data()) + have, room) : walk.data.Read(&spare, 1);
     if (walk.report.StopWanted()) {
       walk.report.Stopped();
       return Next::End;
     }
   }
-  const bool damaged = next == Next::End || data.size() != info.uncompressed_size || crc != info.crc;
+  data.resize(have);
+  // The reader gives no more than the declared size; whether there was more, it checks.
+  const ZipDataResult result = walk.data.Finish();
+  if (result == ZipDataResult::WrongPassword) return Next::Retry;
   FILETIME modified;
   const bool stamped = MemberTime(walk, info, modified);
   walk.report.WriteLater(openable, path, name, info.uncompressed_size, std::move(data), stamped ? &modified : nullptr,
-                         damaged);
-  return next;
+                         result != ZipDataResult::Ok);
+  return Next::Member;
+}
+
+// Asks for the archive's password, `again` after a wrong one; false when there is none to try.
+bool AskPassword(Walk& walk, bool again, Next& next) {
+  if (walk.passwordState == Password::Refused) return false;
+  switch (walk.report.AskPassword(again, walk.password)) {
+    case PasswordAnswer::Given:
+      walk.passwordState = Password::Known;
+      return true;
+    case PasswordAnswer::Cancelled:
+      walk.passwordState = Password::Refused;
+      walk.password.reset();
+      return false;
+    case PasswordAnswer::Stopped:
+      next = Next::End;
+      return false;
+  }
+  return false;
+}
+
+// Opens the current member's data, asking for the password of an encrypted one until it opens
+// or the user gives up; true when it is open. Otherwise the member's failure is reported, and
+// `next` says whether the walk goes on.
+bool OpenData(Walk& walk, const wchar_t* name, const unz_file_info64& info, bool wrongBefore, Next& next) {
+  next = Next::Member;
+  const bool encrypted = (info.flag & kEncryptedFlag) != 0;
+  bool again = wrongBefore;
+  if (encrypted && (walk.passwordState == Password::Unasked || wrongBefore) && !AskPassword(walk, again, next)) {
+    if (next == Next::End) {
+      walk.report.Stopped();
+    } else {
+      MemberLine(walk, name, info);
+      walk.report.Failed(Failure::NeedsPassword);
+    }
+    return false;
+  }
+  for (;;) {
+    const ZipPassword password = {walk.password.data(), walk.password.length(), walk.codePage};
+    const ZipDataResult opened = walk.data.Open(walk.zip, info, walk.extra.data(),
+                                                std::min<size_t>(info.size_file_extra, walk.extra.size()),
+                                                encrypted && walk.passwordState == Password::Known ? &password : nullptr);
+    switch (opened) {
+      case ZipDataResult::Ok:
+        return true;
+      case ZipDataResult::WrongPassword:
+      case ZipDataResult::NeedsPassword:
+        // Archives may mix passwords: one that does not open this member is asked for again.
+        if (AskPassword(walk, true, next)) continue;
+        if (next == Next::End) {
+          walk.report.Stopped();
+        } else {
+          MemberLine(walk, name, info);
+          walk.report.Failed(Failure::NeedsPassword);
+        }
+        return false;
+      case ZipDataResult::UnsupportedMethod:
+      case ZipDataResult::UnsupportedEncryption:
+        walk.report.Failed(Failure::CannotOpen, (std::wstring(name) + MethodNote(walk.data.method())).c_str());
+        return false;
+      default:
+        walk.report.Failed(Failure::CannotOpen, name);
+        return false;
+    }
+  }
 }
 
 // Makes `folder` (ending in a separator) and the folders on its way, unless it is the one
@@ -222,9 +297,14 @@ Next WriteMember(Walk& walk, const wchar_t* name, const unz_file_info64& info) {
   // A folder entry that cannot be made goes on as a file, whose open fails and says so.
   const bool made = MakeFolder(walk, openable.substr(0, folderLength));
   if (made && folderLength == openable.size()) return Next::Member;
-  // Small members are written on the pool's threads, larger ones here.
-  if (info.uncompressed_size <= OrderedWriter::kLargestPooledBytes) return PoolMember(walk, name, path, openable, info);
-  return CopyMember(walk, name, path, openable, info);
+  for (bool wrong = false;; wrong = true) {
+    Next next;
+    if (!OpenData(walk, name, info, wrong, next)) return next;
+    // Small members are written on the pool's threads, larger ones here.
+    next = info.uncompressed_size <= OrderedWriter::kLargestPooledBytes ? PoolMember(walk, name, path, openable, info)
+                                                                       : CopyMember(walk, name, path, openable, info);
+    if (next != Next::Retry) return next;
+  }
 }
 
 Next ExtractCurrent(Walk& walk) {
@@ -236,6 +316,7 @@ Next ExtractCurrent(Walk& walk) {
     return Next::End;
   }
   walk.report.MemberBegins(info.uncompressed_size);
+  walk.lined = false;
   const size_t stored = std::min<size_t>(info.size_filename, walk.name.size());
   const std::wstring decoded = DecodeStoredName(walk.name.data(), stored, NameCodePage(walk, info));
   if (decoded.empty()) {
@@ -245,27 +326,13 @@ Next ExtractCurrent(Walk& walk) {
   // Characters Windows allows in no name are written as '_', as the line shows.
   const std::wstring writable = WritableMemberName(decoded.c_str());
   const wchar_t* name = writable.c_str();
-  // Without a password an encrypted member cannot be written; a name that would leave the
-  // destination, that Windows would read as a device, or that holds a control character, is
-  // never written.
-  if ((info.flag & kEncryptedFlag) || !IsSafeMemberPath(name) || HasForbiddenCharacter(name)) {
+  // A name that would leave the destination, that Windows would read as a device, or that holds
+  // a control character, is never written.
+  if (!IsSafeMemberPath(name) || HasForbiddenCharacter(name)) {
     walk.report.Failed(Failure::CannotOpen, name);
     return Next::Member;
   }
-  // The reader hands out any other method's data raw, which would be written as if it were
-  // the file's contents. Such a member fails alone, its line naming the method.
-  const bool supported = info.compression_method == 0 || info.compression_method == Z_DEFLATED;
-  if (!supported) {
-    walk.report.Failed(Failure::CannotOpen, (std::wstring(name) + MethodNote(info.compression_method)).c_str());
-    return Next::Member;
-  }
-  if (unzOpenCurrentFile(walk.zip) != UNZ_OK) {
-    walk.report.Failed(Failure::CannotOpen, name);
-    return Next::Member;
-  }
-  const Next next = WriteMember(walk, name, info);
-  unzCloseCurrentFile(walk.zip);
-  return next;
+  return WriteMember(walk, name, info);
 }
 
 // Starts the progress text with the central directory's totals. Walking the directory once
@@ -289,8 +356,7 @@ ExtractOutcome ExtractZip(const ExtractJob& job, ExtractReport& report) {
   if (!zip) return ExtractOutcome::NotThisFormat;
   Start(report, zip.get());
   OrderedWriter ordered(report);
-  Walk walk = {ordered, zip.get(), job.destination, job.codePage, std::vector<char>(kNameBytes),
-               std::vector<unsigned char>(kExtraBytes), {}};
+  Walk walk(ordered, zip.get(), job);
   int result = unzGoToFirstFile(zip.get());
   while (result == UNZ_OK && ExtractCurrent(walk) == Next::Member) {
     result = unzGoToNextFile(zip.get());

@@ -1,6 +1,7 @@
 #include "tests/support/RecordingReport.h"
 
 #include <cstdio>
+#include <cwchar>
 
 #include "tests/support/Texts.h"
 #include "tests/support/TestSupport.h"
@@ -50,6 +51,15 @@ bool RecordingReport::StopWanted() {
 }
 
 void RecordingReport::Stopped() { Line(kStopped); }
+
+PasswordAnswer RecordingReport::AskPassword(bool again, Secret& password) {
+  const size_t question = asked.size();
+  asked.push_back(again);
+  if (int(question) == stopAtQuestion) return PasswordAnswer::Stopped;
+  if (question >= passwords.size() || passwords[question] == nullptr) return PasswordAnswer::Cancelled;
+  password = Secret(passwords[question], wcslen(passwords[question]));
+  return PasswordAnswer::Given;
+}
 
 std::vector<std::wstring> RecordingReport::Lines() const {
   std::vector<std::wstring> lines;

@@ -20,6 +20,12 @@ class RecordingReport : public ExtractReport {
   uint64_t bytesWritten = 0;
   // Asked at every StopWanted; no stop when it is empty.
   std::function<bool()> stopWhen;
+  // What AskPassword answers, in turn: a password, or nullptr for 취소; past the end, 취소.
+  std::vector<const wchar_t*> passwords;
+  // Whether each question was asked again after a wrong password.
+  std::vector<bool> asked;
+  // Asks for a stop instead of answering the question of this number (from 0), -1 for none.
+  int stopAtQuestion = -1;
 
   void Started(unsigned members, uint64_t bytes) override;
   void MemberBegins(uint64_t) override {}
@@ -28,6 +34,7 @@ class RecordingReport : public ExtractReport {
   void Failed(Failure failure, const wchar_t* text, int code) override;
   bool StopWanted() override;
   void Stopped() override;
+  PasswordAnswer AskPassword(bool again, Secret& password) override;
 
   std::vector<std::wstring> Lines() const;
 
