@@ -13,7 +13,6 @@ constexpr size_t kShownChars = 48;
 constexpr UINT kShownMs = 6000;
 constexpr UINT kWaitMs = 700;
 constexpr int kMaxWidthPixels = 480;
-constexpr wchar_t kUndecodable = 0xFFFD;
 
 // The hover tool and the tracking tool that ShowPreview pops up, both on the combo.
 constexpr UINT_PTR kTrackTool = 1;
@@ -24,40 +23,6 @@ bool pending = false;
 bool HasHighBytes(const std::string& name) {
   for (unsigned char c : name) {
     if (c >= 0x80) return true;
-  }
-  return false;
-}
-
-// `name` decoded for showing; every byte sequence that the code page cannot read becomes one
-// U+FFFD. False when there was any.
-bool DecodeForShowing(const std::string& name, UINT codePage, std::wstring& shown) {
-  if (name.empty() ||
-      MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, name.data(), int(name.size()), nullptr, 0) > 0) {
-    shown = DecodeStoredName(name.data(), name.size(), codePage);
-    return true;
-  }
-  shown.clear();
-  // Character by character: a lead byte with its trail, or one byte; what fails stands for
-  // itself alone, so a trail byte that is ASCII (a dot, a backslash) is read again.
-  for (size_t at = 0; at < name.size();) {
-    size_t length = 1;
-    if (codePage == CP_UTF8) {
-      const unsigned char lead = static_cast<unsigned char>(name[at]);
-      length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    } else if (IsDBCSLeadByteEx(codePage, BYTE(name[at]))) {
-      length = 2;
-    }
-    wchar_t units[2];
-    const int decoded = at + length <= name.size()
-                            ? MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, &name[at], int(length), units, 2)
-                            : 0;
-    if (decoded > 0) {
-      shown.append(units, size_t(decoded));
-      at += length;
-    } else {
-      shown += kUndecodable;
-      ++at;
-    }
   }
   return false;
 }
@@ -119,7 +84,7 @@ std::wstring PreviewText(UINT codePage, const std::vector<std::string>& names) {
   bool clean = true;
   for (const std::string* name : chosen) {
     std::wstring shown;
-    clean = DecodeForShowing(*name, codePage, shown) && clean;
+    clean = DecodeForShowing(name->data(), name->size(), codePage, shown) && clean;
     if (!text.empty()) text += L"\r\n";
     text += Shortened(shown);
   }
