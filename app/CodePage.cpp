@@ -29,7 +29,7 @@ const CodePageRow CodePageTable[] = {
 // The archive chosen last, its stored names, and whether the user picked a row for it.
 struct Chosen {
   std::wstring path;
-  std::vector<std::string> names;
+  std::vector<StoredName> names;
   bool picked = false;
 };
 
@@ -72,7 +72,7 @@ void OnArchiveChosen(HWND dialog, const wchar_t* path) {
     chosen.path = path;
     ReadArchiveNames(path, chosen.names);
   }
-  if (!chosen.picked) SelectCodePage(dialog, GuessCodePage(chosen.names));
+  if (!chosen.picked) SelectCodePage(dialog, GuessCodePage(NamesToGuess(chosen.names)));
   PreviewSelectedRow(dialog);
 }
 

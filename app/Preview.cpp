@@ -27,6 +27,12 @@ bool HasHighBytes(const std::string& name) {
   return false;
 }
 
+// The name as it will come out: its own UTF-8 form when the archive gives one, whatever the row.
+bool DecodeName(const StoredName& name, UINT codePage, std::wstring& shown) {
+  if (!name.utf8.empty()) return DecodeForShowing(name.utf8.data(), name.utf8.size(), CP_UTF8, shown);
+  return DecodeForShowing(name.bytes.data(), name.bytes.size(), codePage, shown);
+}
+
 std::wstring Shortened(const std::wstring& name) {
   if (name.size() <= kShownChars) return name;
   return L"…" + name.substr(name.size() - (kShownChars - 1));
@@ -72,19 +78,19 @@ void PopUp(HWND dialog) {
 
 }  // namespace
 
-std::wstring PreviewText(UINT codePage, const std::vector<std::string>& names) {
-  std::vector<const std::string*> chosen;
-  for (const std::string& name : names) {
-    if (chosen.size() < kShownNames && HasHighBytes(name)) chosen.push_back(&name);
+std::wstring PreviewText(UINT codePage, const std::vector<StoredName>& names) {
+  std::vector<const StoredName*> chosen;
+  for (const StoredName& name : names) {
+    if (chosen.size() < kShownNames && (HasHighBytes(name.bytes) || HasHighBytes(name.utf8))) chosen.push_back(&name);
   }
   if (chosen.empty()) {
     for (size_t i = 0; i < names.size() && i < kShownNames; ++i) chosen.push_back(&names[i]);
   }
   std::wstring text;
   bool clean = true;
-  for (const std::string* name : chosen) {
+  for (const StoredName* name : chosen) {
     std::wstring shown;
-    clean = DecodeForShowing(name->data(), name->size(), codePage, shown) && clean;
+    clean = DecodeName(*name, codePage, shown) && clean;
     if (!text.empty()) text += L"\r\n";
     text += Shortened(shown);
   }
@@ -106,7 +112,7 @@ void InitPreview(HWND dialog) {
   SetWindowSubclass(balloon, BalloonProc, 0, reinterpret_cast<DWORD_PTR>(dialog));
 }
 
-void ShowPreview(HWND dialog, const wchar_t* label, UINT codePage, const std::vector<std::string>& names) {
+void ShowPreview(HWND dialog, const wchar_t* label, UINT codePage, const std::vector<StoredName>& names) {
   HidePreview(dialog);
   const std::wstring text = PreviewText(codePage, names);
   SetToolText(HoverTool(dialog), text);

@@ -7,8 +7,6 @@
 #include <climits>
 #include <cstdint>
 
-#include "extract/zip/ZipFile.h"
-
 namespace {
 
 struct CostBand {
@@ -47,9 +45,6 @@ constexpr long kUnreadable = LONG_MAX;
 using Costs = std::array<long, kCandidates>;
 
 constexpr unsigned kUtf8 = 65001;
-constexpr size_t kMaxNames = 1000;
-constexpr size_t kMaxNameBytes = 256 * 1024;
-constexpr unsigned long kUtf8Flag = 1 << 11;
 
 struct Language {
   unsigned codePage;
@@ -244,24 +239,4 @@ unsigned GuessCodePage(const std::vector<std::string>& names) {
     if (name[best] - *std::min_element(name.begin(), name.end()) > kMixedPages) return 0;
   }
   return best < 4 ? models.languages[best].codePage : kUtf8;
-}
-
-bool ReadZipNames(const wchar_t* archive, std::vector<std::string>& names) {
-  names.clear();
-  ScopedZip zip(OpenZip(archive));
-  if (!zip) return false;
-  std::vector<char> name(0x10000);  // a stored name's length is a 16-bit field
-  size_t bytes = 0;
-  for (int status = unzGoToFirstFile(zip.get()); status == UNZ_OK && names.size() < kMaxNames;
-       status = unzGoToNextFile(zip.get())) {
-    unz_file_info64 info;
-    if (unzGetCurrentFileInfo64(zip.get(), &info, name.data(), uLong(name.size()), nullptr, 0, nullptr, 0) != UNZ_OK) {
-      break;
-    }
-    if (info.flag & kUtf8Flag) continue;
-    bytes += info.size_filename;
-    if (bytes > kMaxNameBytes) break;
-    names.emplace_back(name.data(), info.size_filename);
-  }
-  return true;
 }

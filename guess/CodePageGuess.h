@@ -11,10 +11,3 @@
 // another page than in the chosen one (an archive of mixed code pages): a wrong guess is worse
 // than none. Takes one or two milliseconds for 1000 names.
 unsigned GuessCodePage(const std::vector<std::string>& names);
-
-// Replaces `names` with the stored names, byte for byte, of the members of a ZIP archive that
-// do not carry the UTF-8 flag (general-purpose bit 11), in the order of the central directory:
-// at most the first 1000 such names, and no more than 256 KiB of name bytes in all. Returns
-// false, with `names` empty, when the file cannot be opened as a ZIP archive (it reads only the
-// end of the file to find that out, and shows nothing).
-bool ReadZipNames(const wchar_t* archive, std::vector<std::string>& names);

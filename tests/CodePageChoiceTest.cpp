@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "app/MainDialog.h"
 #include "app/Preview.h"
@@ -30,6 +31,21 @@ std::wstring MakeNamedZip(const TempFolder& temp, const wchar_t* file, const std
   const std::wstring path = temp / file;
   EXPECT_TRUE(MakeZip(path, entries));
   return path;
+}
+
+// An Info-ZIP Unicode Path extra field (0x7075) that gives `utf8` as the name stored as `stored`.
+std::string UnicodePathField(const std::string& stored, const std::string& utf8) {
+  const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(stored.data()), uInt(stored.size()));
+  const size_t size = 5 + utf8.size();
+  std::string field = {'\x75', '\x70', char(size), char(size >> 8), '\x01'};
+  for (int shift = 0; shift < 32; shift += 8) field += char(crc >> shift);
+  return field + utf8;
+}
+
+std::vector<StoredName> Stored(const std::vector<std::string>& names) {
+  std::vector<StoredName> stored;
+  for (const std::string& name : names) stored.push_back({name, ""});
+  return stored;
 }
 
 int SelectedRow(const DialogHost& host) { return int(SendMessageW(host.item(IDC_CODE_PAGE), CB_GETCURSEL, 0, 0)); }
@@ -180,12 +196,32 @@ TEST(CodePageChoice, PreviewTextCutsLongNamesAndKeepsFive) {
   std::vector<std::string> names = {"a.txt"};
   for (int i = 0; i < 7; ++i) names.push_back(Encode(L"資料" + std::to_wstring(i) + L".txt", 932));
   names.push_back(Encode(std::wstring(60, L'長') + L".txt", 932));
-  const std::wstring text = PreviewText(932, names);
+  const std::wstring text = PreviewText(932, Stored(names));
   EXPECT_EQ(L"資料0.txt\r\n資料1.txt\r\n資料2.txt\r\n資料3.txt\r\n資料4.txt", text);
-  const std::wstring cut = PreviewText(932, {Encode(std::wstring(60, L'長') + L".txt", 932)});
+  const std::wstring cut = PreviewText(932, Stored({Encode(std::wstring(60, L'長') + L".txt", 932)}));
   EXPECT_EQ(L"…" + std::wstring(43, L'長') + L".txt", cut);
   // Only ASCII names: the first ones.
-  EXPECT_EQ(L"a.txt\r\nb.txt", PreviewText(949, {"a.txt", "b.txt"}));
+  EXPECT_EQ(L"a.txt\r\nb.txt", PreviewText(949, Stored({"a.txt", "b.txt"})));
+}
+
+TEST(CodePageChoice, ANameWithItsUnicodePathShowsItWhateverTheRow) {
+  TempFolder temp;
+  const std::string korean = Encode(L"사진.jpg", 949);
+  const std::string chinese = Encode(L"照片/北京.jpg", 936);
+  // The decomposed form, as some writers give it, shows composed.
+  const std::string decomposed = "\xe1\x84\x89\xe1\x85\xa1\xe1\x84\x8c\xe1\x85\xb5\xe1\x86\xab.jpg";
+  ASSERT_TRUE(MakeZip(temp / L"unicode.zip", {{korean, "a", 8, false, nullptr, 0, UnicodePathField(korean, decomposed)},
+                                              {chinese, "b"},
+                                              {Encode(L"照片/长城.jpg", 936), "c"}}));
+  DialogHost host;
+  Drop(host, temp / L"unicode.zip");
+  // The row is guessed from the other names alone.
+  EXPECT_EQ(k936, SelectedRow(host));
+  EXPECT_EQ(L"사진.jpg\r\n照片/北京.jpg\r\n照片/长城.jpg", PreviewOf(host));
+  Pick(host, k932);
+  const std::wstring japanese = PreviewOf(host);
+  EXPECT_EQ(0u, japanese.find(L"사진.jpg\r\n")) << Utf8(japanese);
+  EXPECT_EQ(std::wstring::npos, japanese.find(L"北京")) << Utf8(japanese);
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/TestSupport.h"
-#include "tests/support/ZipMaker.h"
 
 namespace {
 
@@ -90,72 +89,6 @@ TEST(GuessCodePage, NoClearAnswerIsZero) {
   };
   for (const std::vector<std::string>& names : cases) {
     EXPECT_EQ(0u, GuessCodePage(names)) << (names.empty() ? std::string("(no names)") : names[0]);
-  }
-}
-
-TEST(ReadZipNames, TakesTheStoredNamesWithoutTheUtf8Flag) {
-  TempFolder temp;
-  const std::string japanese = Encode(L"資料/報告書.txt", 932);
-  const std::string flagged = Encode(L"한글 문서.hwp", CP_UTF8);
-  ASSERT_TRUE(MakeZip(temp / L"names.zip", {{"readme.txt", "a"},
-                                            {flagged, "b", 8, true},
-                                            {Encode(L"資料/", 932), ""},
-                                            {japanese, "c", 0},
-                                            {"last.txt", "d", 8, true}}));
-  std::vector<std::string> names = {"left over"};
-  ASSERT_TRUE(ReadZipNames((temp / L"names.zip").c_str(), names));
-  EXPECT_EQ((std::vector<std::string>{"readme.txt", Encode(L"資料/", 932), japanese}), names);
-  EXPECT_EQ(932u, GuessCodePage(names));
-}
-
-TEST(ReadZipNames, StopsAtAThousandNamesOr256KiB) {
-  struct Case {
-    size_t members;
-    size_t nameBytes;
-    size_t expected;
-  } cases[] = {{1100, 8, 1000}, {1000, 300, 262144 / 300}};
-  for (const Case& c : cases) {
-    TempFolder temp;
-    std::vector<ZipEntry> entries;
-    for (size_t i = 0; i < c.members; ++i) {
-      std::string name = std::to_string(i) + "-";
-      name.resize(c.nameBytes, 'n');
-      entries.push_back({name, "", 0});
-    }
-    ASSERT_TRUE(MakeZip(temp / L"many.zip", entries));
-    std::vector<std::string> names;
-    ASSERT_TRUE(ReadZipNames((temp / L"many.zip").c_str(), names));
-    ASSERT_EQ(c.expected, names.size()) << c.nameBytes;
-    EXPECT_EQ(entries[c.expected - 1].name, names.back());
-  }
-}
-
-TEST(ReadZipNames, AFileThatIsNoZipIsFalse) {
-  TempFolder temp;
-  ASSERT_TRUE(WriteBytes(temp / L"text.zip", "hello, this is not an archive"));
-  std::vector<std::string> names = {"left over"};
-  EXPECT_FALSE(ReadZipNames((temp / L"text.zip").c_str(), names));
-  EXPECT_TRUE(names.empty());
-  EXPECT_FALSE(ReadZipNames((temp / L"missing.zip").c_str(), names));
-}
-
-TEST(ReadZipNames, ArchivesFromOtherTools) {
-  SKIP_WITHOUT_FIXTURES();
-  const struct {
-    const wchar_t* archive;
-    unsigned expected;
-  } cases[] = {
-      {L"zip/libarchive/test_read_format_zip_filename_cp932.zip", 932},
-      {L"zip/zip2/tests/data/chinese.zip", 936},
-      // Russian names in CP866, which none of the pages reads as text.
-      {L"zip/libarchive/test_read_format_zip_filename_cp866.zip", 0},
-      // Every name carries the UTF-8 flag.
-      {L"zip/libarchive/test_read_format_zip_filename_utf8_jp.zip", 0},
-  };
-  for (const auto& c : cases) {
-    std::vector<std::string> names;
-    ASSERT_TRUE(ReadZipNames(Fixture(c.archive).c_str(), names)) << Utf8(c.archive);
-    EXPECT_EQ(c.expected, GuessCodePage(names)) << Utf8(c.archive);
   }
 }
 
