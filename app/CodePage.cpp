@@ -26,10 +26,12 @@ const CodePageRow CodePageTable[] = {
     {L"유니코드(UTF-8)", CP_UTF8},
 };
 
-// The archive chosen last, its stored names, and whether the user picked a row for it.
+// The archive chosen last, its stored names, what they say of their code page, and whether the
+// user picked a row for it.
 struct Chosen {
   std::wstring path;
   std::vector<StoredName> names;
+  CodePageGuess guess = {0, true};
   bool picked = false;
 };
 
@@ -42,7 +44,8 @@ int SelectedRow(HWND dialog) { return int(SendMessageW(Combo(dialog), CB_GETCURS
 void PreviewSelectedRow(HWND dialog) {
   const int row = SelectedRow(dialog);
   if (row < 0 || row >= int(std::size(CodePageTable))) return;
-  ShowPreview(dialog, CodePageTable[row].label, CodePageTable[row].codePage, chosen.names);
+  ShowPreview(dialog, CodePageTable[row].label, CodePageTable[row].codePage, chosen.names,
+              chosen.picked || chosen.guess.sure);
 }
 
 void SelectCodePage(HWND dialog, unsigned codePage) {
@@ -71,8 +74,9 @@ void OnArchiveChosen(HWND dialog, const wchar_t* path) {
     chosen = Chosen();
     chosen.path = path;
     ReadArchiveNames(path, chosen.names);
+    chosen.guess = GuessCodePage(NamesToGuess(chosen.names));
   }
-  if (!chosen.picked) SelectCodePage(dialog, GuessCodePage(NamesToGuess(chosen.names)));
+  if (!chosen.picked) SelectCodePage(dialog, chosen.guess.codePage);
   PreviewSelectedRow(dialog);
 }
 

@@ -11,8 +11,8 @@ void FillCodePages(HWND combo);
 void InitCodePage(HWND dialog);
 
 // An archive was set (command line, drop, open-file dialog, or typed): reads its stored names,
-// selects the row they clearly point to unless the user picked one for this same archive,
-// and previews the names under the selected row.
+// selects the row that reads them best unless the user picked one for this same archive,
+// and previews the names under the selected row, saying so when the guess was not sure.
 void OnArchiveChosen(HWND dialog, const wchar_t* path);
 
 // The archive field lost the focus: a path typed there that names an existing file other than

@@ -78,7 +78,7 @@ void PopUp(HWND dialog) {
 
 }  // namespace
 
-std::wstring PreviewText(UINT codePage, const std::vector<StoredName>& names) {
+std::wstring PreviewText(UINT codePage, const std::vector<StoredName>& names, bool sure) {
   std::vector<const StoredName*> chosen;
   for (const StoredName& name : names) {
     if (chosen.size() < kShownNames && (HasHighBytes(name.bytes) || HasHighBytes(name.utf8))) chosen.push_back(&name);
@@ -95,6 +95,7 @@ std::wstring PreviewText(UINT codePage, const std::vector<StoredName>& names) {
     text += Shortened(shown);
   }
   if (!clean) text += L"\r\n(\xFFFD : 이 코드페이지로는 읽을 수 없는 글자)";
+  if (!sure && !text.empty()) text += L"\r\n다른 코드페이지일 수도 있음. 이름이 이상하면 바꿔 보삼.";
   return text;
 }
 
@@ -112,9 +113,9 @@ void InitPreview(HWND dialog) {
   SetWindowSubclass(balloon, BalloonProc, 0, reinterpret_cast<DWORD_PTR>(dialog));
 }
 
-void ShowPreview(HWND dialog, const wchar_t* label, UINT codePage, const std::vector<StoredName>& names) {
+void ShowPreview(HWND dialog, const wchar_t* label, UINT codePage, const std::vector<StoredName>& names, bool sure) {
   HidePreview(dialog);
-  const std::wstring text = PreviewText(codePage, names);
+  const std::wstring text = PreviewText(codePage, names, sure);
   SetToolText(HoverTool(dialog), text);
   SetToolText(TrackTool(dialog), text);
   SendMessageW(balloon, TTM_SETTITLEW, TTI_INFO, reinterpret_cast<LPARAM>(label));

@@ -204,7 +204,7 @@ Costs NameCosts(const Models& models, const std::string& name, std::vector<wchar
 
 }  // namespace
 
-unsigned GuessCodePage(const std::vector<std::string>& names) {
+CodePageGuess GuessCodePage(const std::vector<std::string>& names) {
   const Models& models = GetModels();
   std::vector<Costs> costs;  // per name that has a non-ASCII byte
   long asciiBytes = 0;
@@ -218,7 +218,7 @@ unsigned GuessCodePage(const std::vector<std::string>& names) {
     if (wide.size() < name.size()) wide.resize(name.size());
     costs.push_back(NameCosts(models, name, wide));
   }
-  if (costs.empty()) return 0;
+  if (costs.empty()) return {0, true};
 
   Costs totals{};
   for (const Costs& name : costs) {
@@ -228,15 +228,16 @@ unsigned GuessCodePage(const std::vector<std::string>& names) {
   }
   int best = 0;
   for (int k = 1; k < kCandidates; ++k) best = totals[k] < totals[best] ? k : best;
+  if (totals[best] == kUnreadable) return {0, false};
+  const unsigned codePage = best < 4 ? models.languages[best].codePage : kUtf8;
   long second = kUnreadable;
   for (int k = 0; k < kCandidates; ++k) second = k != best ? std::min(second, totals[k]) : second;
-  if (totals[best] == kUnreadable) return 0;
   // One two-byte character in all is too little to tell, say, 가 from 啊: it must win by more.
   const long margin = otherBytes <= 2 ? kMargin + kMargin / 5 : kMargin;
-  if (second != kUnreadable && second - totals[best] < margin) return 0;
-  if (totals[best] - asciiBytes * kAsciiCost > otherBytes * kMaxCostPerByte) return 0;
+  if (second != kUnreadable && second - totals[best] < margin) return {codePage, false};
+  if (totals[best] - asciiBytes * kAsciiCost > otherBytes * kMaxCostPerByte) return {codePage, false};
   for (const Costs& name : costs) {
-    if (name[best] - *std::min_element(name.begin(), name.end()) > kMixedPages) return 0;
+    if (name[best] - *std::min_element(name.begin(), name.end()) > kMixedPages) return {codePage, false};
   }
-  return best < 4 ? models.languages[best].codePage : kUtf8;
+  return {codePage, true};
 }

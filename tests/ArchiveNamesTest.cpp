@@ -46,7 +46,7 @@ TEST(ReadArchiveNames, ZipNamesAreTheStoredOnesWithoutTheUtf8Flag) {
   ASSERT_TRUE(ReadArchiveNames((temp / L"names.zip").c_str(), names));
   EXPECT_EQ((std::vector<std::string>{"readme.txt", Encode(L"資料/", 932), japanese}), Bytes(names));
   for (const StoredName& name : names) EXPECT_EQ("", name.utf8) << name.bytes;
-  EXPECT_EQ(932u, GuessCodePage(NamesToGuess(names)));
+  EXPECT_EQ(932u, GuessCodePage(NamesToGuess(names)).codePage);
 }
 
 TEST(ReadArchiveNames, ANameWithItsUnicodePathNeedsNoGuessing) {
@@ -94,7 +94,7 @@ TEST(ReadArchiveNames, LzhNamesAreTheStoredOnes) {
   ASSERT_TRUE(ReadArchiveNames(TestData(L"lzh/cp949.lzh").c_str(), names));
   ASSERT_FALSE(names.empty());
   for (const StoredName& name : names) EXPECT_EQ("", name.utf8) << name.bytes;
-  EXPECT_EQ(949u, GuessCodePage(NamesToGuess(names)));
+  EXPECT_EQ(949u, GuessCodePage(NamesToGuess(names)).codePage);
 }
 
 TEST(ReadArchiveNames, AFileThatIsNoArchiveIsFalse) {
@@ -110,20 +110,22 @@ TEST(ReadArchiveNames, ArchivesFromOtherToolsPointToTheirPages) {
   SKIP_WITHOUT_FIXTURES();
   const struct {
     const wchar_t* archive;
-    unsigned expected;
+    CodePageGuess expected;
   } cases[] = {
-      {L"zip/libarchive/test_read_format_zip_filename_cp932.zip", 932},
+      {L"zip/libarchive/test_read_format_zip_filename_cp932.zip", {932, true}},
       // Its one name has its Unicode Path: nothing is left to guess from.
-      {L"zip/zip2/tests/data/chinese.zip", 0},
+      {L"zip/zip2/tests/data/chinese.zip", {0, true}},
       // Russian names in CP866, which none of the pages reads as text.
-      {L"zip/libarchive/test_read_format_zip_filename_cp866.zip", 0},
+      {L"zip/libarchive/test_read_format_zip_filename_cp866.zip", {936, false}},
       // Every name carries the UTF-8 flag.
-      {L"zip/libarchive/test_read_format_zip_filename_utf8_jp.zip", 0},
+      {L"zip/libarchive/test_read_format_zip_filename_utf8_jp.zip", {0, true}},
   };
   for (const auto& c : cases) {
     std::vector<StoredName> names;
     ASSERT_TRUE(ReadArchiveNames(Fixture(c.archive).c_str(), names)) << Utf8(c.archive);
-    EXPECT_EQ(c.expected, GuessCodePage(NamesToGuess(names))) << Utf8(c.archive);
+    const CodePageGuess guess = GuessCodePage(NamesToGuess(names));
+    EXPECT_EQ(c.expected.codePage, guess.codePage) << Utf8(c.archive);
+    EXPECT_EQ(c.expected.sure, guess.sure) << Utf8(c.archive);
   }
 }
 

@@ -48,6 +48,8 @@ std::vector<StoredName> Stored(const std::vector<std::string>& names) {
   return stored;
 }
 
+const wchar_t kUnsureLine[] = L"다른 코드페이지일 수도 있음. 이름이 이상하면 바꿔 보삼.";
+
 int SelectedRow(const DialogHost& host) { return int(SendMessageW(host.item(IDC_CODE_PAGE), CB_GETCURSEL, 0, 0)); }
 
 void Drop(const DialogHost& host, const std::wstring& path) {
@@ -196,12 +198,40 @@ TEST(CodePageChoice, PreviewTextCutsLongNamesAndKeepsFive) {
   std::vector<std::string> names = {"a.txt"};
   for (int i = 0; i < 7; ++i) names.push_back(Encode(L"資料" + std::to_wstring(i) + L".txt", 932));
   names.push_back(Encode(std::wstring(60, L'長') + L".txt", 932));
-  const std::wstring text = PreviewText(932, Stored(names));
+  const std::wstring text = PreviewText(932, Stored(names), true);
   EXPECT_EQ(L"資料0.txt\r\n資料1.txt\r\n資料2.txt\r\n資料3.txt\r\n資料4.txt", text);
-  const std::wstring cut = PreviewText(932, Stored({Encode(std::wstring(60, L'長') + L".txt", 932)}));
+  const std::wstring cut = PreviewText(932, Stored({Encode(std::wstring(60, L'長') + L".txt", 932)}), true);
   EXPECT_EQ(L"…" + std::wstring(43, L'長') + L".txt", cut);
   // Only ASCII names: the first ones.
-  EXPECT_EQ(L"a.txt\r\nb.txt", PreviewText(949, Stored({"a.txt", "b.txt"})));
+  EXPECT_EQ(L"a.txt\r\nb.txt", PreviewText(949, Stored({"a.txt", "b.txt"}), true));
+}
+
+TEST(CodePageChoice, PreviewTextSaysWhenTheGuessWasNotSure) {
+  const std::vector<StoredName> names = Stored({Encode(L"훈제.txt", 949)});
+  EXPECT_EQ(L"훈제.txt", PreviewText(949, names, true));
+  EXPECT_EQ(std::wstring(L"훈제.txt\r\n") + kUnsureLine, PreviewText(949, names, false));
+  // Under the line of what the row cannot read.
+  EXPECT_EQ(std::wstring(L"\xFFFD.txt\r\n(\xFFFD : 이 코드페이지로는 읽을 수 없는 글자)\r\n") + kUnsureLine,
+            PreviewText(949, Stored({"\xff.txt"}), false));
+  // With no names there is nothing to be unsure of.
+  EXPECT_EQ(L"", PreviewText(949, {}, false));
+}
+
+TEST(CodePageChoice, AnUnsureGuessSelectsTheBestRowAndSaysSo) {
+  TempFolder temp;
+  const std::wstring ko = MakeNamedZip(temp, L"ko.zip", {L"훈제.txt"}, 949);
+  DialogHost host;
+  SendMessageW(host.item(IDC_CODE_PAGE), CB_SETCURSEL, k932, 0);
+  Drop(host, ko);
+  EXPECT_EQ(k949, SelectedRow(host));
+  EXPECT_EQ(std::wstring(L"훈제.txt\r\n") + kUnsureLine, PreviewOf(host));
+  // A row the user picked is no guess.
+  Pick(host, k936);
+  EXPECT_EQ(std::wstring::npos, PreviewOf(host).find(kUnsureLine));
+  // A clear guess says nothing of the kind.
+  const std::wstring ja = MakeNamedZip(temp, L"ja.zip", {L"資料/報告書.txt", L"資料/写真.jpg"}, 932);
+  Drop(host, ja);
+  EXPECT_EQ(L"資料/報告書.txt\r\n資料/写真.jpg", PreviewOf(host));
 }
 
 TEST(CodePageChoice, ANameWithItsUnicodePathShowsItWhateverTheRow) {

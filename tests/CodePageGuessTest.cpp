@@ -25,6 +25,8 @@ std::vector<std::string> EncodeAll(const std::vector<std::wstring>& names, unsig
   return encoded;
 }
 
+std::string Shown(const std::vector<std::string>& names) { return names.empty() ? "(no names)" : names[0]; }
+
 // Names stored in a code page, which the guess must find.
 struct GuessCase {
   std::vector<std::wstring> names;
@@ -57,38 +59,65 @@ const GuessCase kRealisticNames[] = {
     {{L"Документы/Привет.txt"}, CP_UTF8},
 };
 
-TEST(GuessCodePage, RealisticNamesFindTheirCodePage) {
+TEST(GuessCodePage, RealisticNamesFindTheirCodePageSurely) {
   for (const GuessCase& c : kRealisticNames) {
     const std::vector<std::string> names = EncodeAll(c.names, c.page);
     for (const std::string& name : names) ASSERT_FALSE(name.empty()) << Utf8(c.names[0]);
-    EXPECT_EQ(c.page, GuessCodePage(names)) << Utf8(c.names[0]) << " in " << c.page;
+    const CodePageGuess guess = GuessCodePage(names);
+    EXPECT_EQ(c.page, guess.codePage) << Utf8(c.names[0]) << " in " << c.page;
+    EXPECT_TRUE(guess.sure) << Utf8(c.names[0]) << " in " << c.page;
   }
 }
 
 TEST(GuessCodePage, AsciiNamesAreIgnoredBesideOthers) {
   std::vector<std::string> names = {"readme.txt", "src/main.c", "Makefile"};
   names.push_back(Encode(L"한글 문서.hwp", 949));
-  EXPECT_EQ(949u, GuessCodePage(names));
+  EXPECT_EQ(949u, GuessCodePage(names).codePage);
 }
 
-TEST(GuessCodePage, NoClearAnswerIsZero) {
+TEST(GuessCodePage, NamesThatEveryPageReadsAlikeNameNoPage) {
+  const std::vector<std::string> cases[] = {{}, {"readme.txt", "src/main.c", "docs/"}};
+  for (const std::vector<std::string>& names : cases) {
+    const CodePageGuess guess = GuessCodePage(names);
+    EXPECT_EQ(0u, guess.codePage) << Shown(names);
+    EXPECT_TRUE(guess.sure) << Shown(names);
+  }
+}
+
+TEST(GuessCodePage, NamesThatNoPageReadsNameNoPageAndAreNotSure) {
   const std::vector<std::string> cases[] = {
-      {},
-      {"readme.txt", "src/main.c", "docs/"},
-      // One two-byte character: 啊, 가, ｰｱ and 陛 alike.
-      {"\xb0\xa1.txt"},
-      // Bytes that no page reads as text.
       {"\xff\xfe\xfd\xfc"},
-      {"\x80\x80\x80\x80.bin"},
-      {"\xa0\xa0\xa0"},
-      // Private-use and user-defined areas.
-      {"\xf0\x40\xf0\x41\xf0\x42"},
-      {"\xfe\xa1\xfe\xa2\xfe\xa3"},
-      // Names of two code pages in one archive.
-      {Encode(L"日本語の資料.txt", 932), Encode(L"中文资料说明.txt", 936)},
+      // The first reads in 932 alone, the second in every page but 932.
+      {Encode(L"ｱｲｳ.txt", 932), "\x81\xfd.txt"},
   };
   for (const std::vector<std::string>& names : cases) {
-    EXPECT_EQ(0u, GuessCodePage(names)) << (names.empty() ? std::string("(no names)") : names[0]);
+    const CodePageGuess guess = GuessCodePage(names);
+    EXPECT_EQ(0u, guess.codePage) << Shown(names);
+    EXPECT_FALSE(guess.sure) << Shown(names);
+  }
+}
+
+// However small the lead of the best page, it is the one taken; it is only not sure.
+TEST(GuessCodePage, AnUnclearAnswerIsTheBestPageNotSure) {
+  const struct {
+    std::vector<std::string> names;
+    unsigned page;
+  } cases[] = {
+      // One two-byte character: 가, 啊, ｰｱ and 陛 alike, 가 a little likelier.
+      {{"\xb0\xa1.txt"}, 949},
+      // A Korean word of two syllables that reads as two Chinese characters as well.
+      {{Encode(L"훈제.txt", 949)}, 949},
+      // Bytes that no text puts there, least unlikely as 936's euro signs.
+      {{"\x80\x80\x80\x80.bin"}, 936},
+      // Names of two code pages in one archive: the page that reads both best.
+      {{Encode(L"日本語の資料.txt", 932), Encode(L"中文资料说明.txt", 936)}, 936},
+      // Private-use and user-defined areas in most pages, rare characters in Big5.
+      {{"\xf0\x40\xf0\x41\xf0\x42"}, 950},
+  };
+  for (const auto& c : cases) {
+    const CodePageGuess guess = GuessCodePage(c.names);
+    EXPECT_EQ(c.page, guess.codePage) << Shown(c.names);
+    EXPECT_FALSE(guess.sure) << Shown(c.names);
   }
 }
 
