@@ -16,6 +16,7 @@ struct CodePageGuess {
 };
 
 // Guesses the code page in which archive member names were written, from the names' stored
-// bytes. Names made only of ASCII say nothing and are passed over. Takes one or two
-// milliseconds for 1000 names.
+// bytes. Names made only of ASCII are passed over, but for what macOS's archiver adds beside
+// the files ("__MACOSX/" entries, "._" names), which says that the names are UTF-8. Takes two
+// or three milliseconds for 1000 names.
 CodePageGuess GuessCodePage(const std::vector<std::string>& names);

@@ -217,6 +217,26 @@ TEST(CodePageChoice, PreviewTextSaysWhenTheGuessWasNotSure) {
   EXPECT_EQ(L"", PreviewText(949, {}, false));
 }
 
+TEST(CodePageChoice, AMacArchivePreselectsUtf8) {
+  // 사진/résumé.pdf as macOS's archiver writes it: decomposed UTF-8 without the flag, with its
+  // resource forks under __MACOSX/ and the folder's .DS_Store.
+  const std::string photo = "\xe1\x84\x89\xe1\x85\xa1\xe1\x84\x8c\xe1\x85\xb5\xe1\x86\xab";
+  const std::string resume = "re\xcc\x81sume\xcc\x81.pdf";
+  TempFolder temp;
+  ASSERT_TRUE(MakeZip(temp / L"mac.zip", {{photo + "/", ""},
+                                          {photo + "/" + resume, "pdf"},
+                                          {photo + "/.DS_Store", "ds"},
+                                          {"__MACOSX/", ""},
+                                          {"__MACOSX/" + photo + "/", ""},
+                                          {"__MACOSX/" + photo + "/._" + resume, "fork"}}));
+  DialogHost host;
+  Drop(host, temp / L"mac.zip");
+  EXPECT_EQ(kUtf8, SelectedRow(host));
+  EXPECT_EQ(CP_UTF8, UINT(SendMessageW(host.item(IDC_CODE_PAGE), CB_GETITEMDATA, kUtf8, 0)));
+  EXPECT_EQ(L"사진/\r\n사진/résumé.pdf\r\n사진/.DS_Store\r\n__MACOSX/사진/\r\n__MACOSX/사진/._résumé.pdf",
+            PreviewOf(host));
+}
+
 TEST(CodePageChoice, AnUnsureGuessSelectsTheBestRowAndSaysSo) {
   TempFolder temp;
   const std::wstring ko = MakeNamedZip(temp, L"ko.zip", {L"훈제.txt"}, 949);

@@ -121,4 +121,49 @@ TEST(GuessCodePage, AnUnclearAnswerIsTheBestPageNotSure) {
   }
 }
 
+// What macOS's archiver writes: UTF-8 in normalisation form D, without the UTF-8 flag, with
+// "__MACOSX/" entries, "._" names and ".DS_Store".
+TEST(GuessCodePage, MacArchivesAreUtf8) {
+  // 사진 (photo) and résumé.pdf, decomposed.
+  const std::string photo = "\xe1\x84\x89\xe1\x85\xa1\xe1\x84\x8c\xe1\x85\xb5\xe1\x86\xab";
+  const std::string resume = "re\xcc\x81sume\xcc\x81.pdf";
+  // データ/パレット.key: voiced kana as kana and mark.
+  const std::string data = "\xe3\x83\x86\xe3\x82\x99\xe3\x83\xbc\xe3\x82\xbf";
+  const std::string palette = "\xe3\x83\x8f\xe3\x82\x9a\xe3\x83\xac\xe3\x83\x83\xe3\x83\x88.key";
+  const std::vector<std::string> cases[] = {
+      {photo + "/", photo + "/" + resume, photo + "/.DS_Store", "__MACOSX/", "__MACOSX/" + photo + "/",
+       "__MACOSX/" + photo + "/._" + resume},
+      {resume},
+      {resume, "__MACOSX/", "__MACOSX/._" + resume},
+      {"Cafe\xcc\x81 Cre\xcc\x80me/menu.pdf", "__MACOSX/Cafe\xcc\x81 Cre\xcc\x80me/._menu.pdf"},
+      {data + "/" + palette, "__MACOSX/" + data + "/._" + palette},
+      // Names that the Chinese pages read as well, told apart by what macOS added.
+      {Encode(L"系统.txt", CP_UTF8), "__MACOSX/", "__MACOSX/._" + Encode(L"系统.txt", CP_UTF8)},
+  };
+  for (const std::vector<std::string>& names : cases) {
+    const CodePageGuess guess = GuessCodePage(names);
+    EXPECT_EQ(unsigned(CP_UTF8), guess.codePage) << names[0];
+    EXPECT_TRUE(guess.sure) << names[0];
+  }
+  // "._" names from another system keep their page.
+  const std::string japanese = Encode(L"写真/旅行.jpg", 932);
+  EXPECT_EQ(932u, GuessCodePage({japanese, "._" + japanese}).codePage);
+}
+
+// Old Japanese systems wrote katakana in half-width forms, whose bytes the other pages read as
+// pairs.
+TEST(GuessCodePage, HalfWidthKatakanaIsJapanese) {
+  const wchar_t* names[] = {
+      L"ﾃﾞｰﾀ.txt",     L"ﾃﾞｰﾀA.txt",       L"ﾃﾞｰﾀ_2019.xls",   L"DATA_ﾃﾞｰﾀ.csv", L"ｱﾙﾊﾞﾑ01.jpg",
+      L"ﾌｧｲﾙ.txt",     L"ｼｽﾃﾑ.doc",        L"ﾃｽﾄA.txt",        L"Aﾃｽﾄ.txt",      L"ｶﾀｶﾅ.txt",
+      L"ｴｸｾﾙ.xls",     L"ﾊﾞｯｸｱｯﾌﾟ.zip",    L"ﾌｫﾙﾀﾞ/ﾌｧｲﾙ.txt",  L"ﾄﾞｷｭﾒﾝﾄ.doc",   L"ｺﾋﾟｰ.txt",
+      L"ﾏﾆｭｱﾙ_v2.pdf", L"ｹﾞｰﾑ_save.dat",   L"ｻﾝﾌﾟﾙ ﾃﾞｰﾀ.csv",  L"ﾒｰﾙ.eml",       L"ﾈｯﾄﾜｰｸ設定.txt",
+  };
+  for (const wchar_t* name : names) {
+    const std::string bytes = Encode(name, 932);
+    ASSERT_FALSE(bytes.empty()) << Utf8(name);
+    EXPECT_EQ(932u, GuessCodePage({bytes}).codePage) << Utf8(name);
+  }
+}
+
 }  // namespace
