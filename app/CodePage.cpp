@@ -34,7 +34,9 @@ int SelectedRow(HWND dialog) { return int(SendMessageW(Combo(dialog), CB_GETCURS
 void PreviewSelectedRow(HWND dialog) {
   const int row = SelectedRow(dialog);
   if (row < 0 || row >= int(std::size(CodePageTable))) return;
-  ShowPreview(dialog, CodePageTable[row].label, CodePageTable[row].codePage, StateOf(dialog).chosen.names);
+  const ChosenArchive& chosen = StateOf(dialog).chosen;
+  ShowPreview(dialog, CodePageTable[row].label, CodePageTable[row].codePage, chosen.names,
+              chosen.picked || chosen.guess.sure);
 }
 
 void SelectCodePage(HWND dialog, unsigned codePage) {
@@ -63,8 +65,9 @@ void OnArchiveChosen(HWND dialog, const wchar_t* path) {
     chosen = ChosenArchive();
     chosen.path = path;
     ReadArchiveNames(path, chosen.names);
+    chosen.guess = GuessCodePage(NamesToGuess(chosen.names));
   }
-  if (!chosen.picked) SelectCodePage(dialog, GuessCodePage(chosen.names));
+  if (!chosen.picked) SelectCodePage(dialog, chosen.guess.codePage);
   PreviewSelectedRow(dialog);
 }
 

@@ -5,16 +5,20 @@
 #include <string>
 #include <vector>
 
+#include "guess/ArchiveNames.h"
+#include "guess/CodePageGuess.h"
+
 // The code-page combo: its rows, the guess from the archive's names, and the preview of them.
 
 // Fills the combo from the table and selects its first row.
 void FillCodePages(HWND combo);
 
-// The archive chosen last, its stored names, and whether the user picked a row for it; in the
-// dialog's state.
+// The archive chosen last, its stored names, what they say of their code page, and whether the
+// user picked a row for it; in the dialog's state.
 struct ChosenArchive {
   std::wstring path;
-  std::vector<std::string> names;
+  std::vector<StoredName> names;
+  CodePageGuess guess = {0, true};
   bool picked = false;
 };
 
@@ -22,8 +26,8 @@ struct ChosenArchive {
 unsigned SelectedCodePage(HWND dialog);
 
 // An archive was set (command line, drop, open-file dialog, or typed): reads its stored names,
-// selects the row they clearly point to unless the user picked one for this same archive,
-// and previews the names under the selected row.
+// selects the row that reads them best unless the user picked one for this same archive,
+// and previews the names under the selected row, saying so when the guess was not sure.
 void OnArchiveChosen(HWND dialog, const wchar_t* path);
 
 // The archive field lost the focus: a path typed there that names an existing file other than

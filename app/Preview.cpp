@@ -14,7 +14,6 @@ constexpr size_t kShownChars = 48;
 constexpr UINT kShownMs = 6000;
 constexpr UINT kWaitMs = 700;
 constexpr int kMaxWidthPixels = 480;
-constexpr wchar_t kUndecodable = 0xFFFD;
 
 // The tracking tool that ShowPreview pops up; the hover tool is the combo itself.
 constexpr UINT_PTR kTrackTool = 1;
@@ -28,38 +27,10 @@ bool HasHighBytes(const std::string& name) {
   return false;
 }
 
-// `name` decoded for showing; every byte sequence that the code page cannot read becomes one
-// U+FFFD. False when there was any.
-bool DecodeForShowing(const std::string& name, UINT codePage, std::wstring& shown) {
-  if (name.empty() ||
-      MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, name.data(), int(name.size()), nullptr, 0) > 0) {
-    shown = DecodeStoredName(name.data(), name.size(), codePage);
-    return true;
-  }
-  shown.clear();
-  // Character by character: a lead byte with its trail, or one byte; what fails stands for
-  // itself alone, so a trail byte that is ASCII (a dot, a backslash) is read again.
-  for (size_t at = 0; at < name.size();) {
-    size_t length = 1;
-    if (codePage == CP_UTF8) {
-      const unsigned char lead = static_cast<unsigned char>(name[at]);
-      length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    } else if (IsDBCSLeadByteEx(codePage, BYTE(name[at]))) {
-      length = 2;
-    }
-    wchar_t units[2];
-    const int decoded = at + length <= name.size()
-                            ? MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, &name[at], int(length), units, 2)
-                            : 0;
-    if (decoded > 0) {
-      shown.append(units, size_t(decoded));
-      at += length;
-    } else {
-      shown += kUndecodable;
-      ++at;
-    }
-  }
-  return false;
+// The name as it will come out: its own UTF-8 form when the archive gives one, whatever the row.
+bool DecodeName(const StoredName& name, UINT codePage, std::wstring& shown) {
+  if (!name.utf8.empty()) return DecodeForShowing(name.utf8.data(), name.utf8.size(), CP_UTF8, shown);
+  return DecodeForShowing(name.bytes.data(), name.bytes.size(), codePage, shown);
 }
 
 std::wstring Shortened(const std::wstring& name) {
@@ -109,23 +80,24 @@ void PopUp(HWND dialog) {
 
 }  // namespace
 
-std::wstring PreviewText(UINT codePage, const std::vector<std::string>& names) {
-  std::vector<const std::string*> chosen;
-  for (const std::string& name : names) {
-    if (chosen.size() < kShownNames && HasHighBytes(name)) chosen.push_back(&name);
+std::wstring PreviewText(UINT codePage, const std::vector<StoredName>& names, bool sure) {
+  std::vector<const StoredName*> chosen;
+  for (const StoredName& name : names) {
+    if (chosen.size() < kShownNames && (HasHighBytes(name.bytes) || HasHighBytes(name.utf8))) chosen.push_back(&name);
   }
   if (chosen.empty()) {
     for (size_t i = 0; i < names.size() && i < kShownNames; ++i) chosen.push_back(&names[i]);
   }
   std::wstring text;
   bool clean = true;
-  for (const std::string* name : chosen) {
+  for (const StoredName* name : chosen) {
     std::wstring shown;
-    clean = DecodeForShowing(*name, codePage, shown) && clean;
+    clean = DecodeName(*name, codePage, shown) && clean;
     if (!text.empty()) text += L"\r\n";
     text += Shortened(shown);
   }
   if (!clean) text += L"\r\n(\xFFFD : 이 코드페이지로는 읽을 수 없는 글자)";
+  if (!sure && !text.empty()) text += L"\r\n다른 코드페이지일 수도 있음. 이름이 이상하면 바꿔 보삼.";
   return text;
 }
 
@@ -143,11 +115,11 @@ void InitPreview(HWND dialog) {
   SetWindowSubclass(balloon, BalloonProc, 0, reinterpret_cast<DWORD_PTR>(dialog));
 }
 
-void ShowPreview(HWND dialog, const wchar_t* label, UINT codePage, const std::vector<std::string>& names) {
+void ShowPreview(HWND dialog, const wchar_t* label, UINT codePage, const std::vector<StoredName>& names, bool sure) {
   HidePreview(dialog);
   PreviewBalloon& preview = BalloonOf(dialog);
   HWND balloon = preview.window;
-  const std::wstring text = PreviewText(codePage, names);
+  const std::wstring text = PreviewText(codePage, names, sure);
   SetToolText(balloon, HoverTool(dialog), text);
   SetToolText(balloon, TrackTool(dialog), text);
   SendMessageW(balloon, TTM_SETTITLEW, TTI_INFO, reinterpret_cast<LPARAM>(label));

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "guess/ArchiveNames.h"
+
 // A balloon at the code-page combo that shows how the archive's names come out under the
 // selected row, before anything is extracted. It never touches the log or moves a control.
 
@@ -23,9 +25,11 @@ void InitPreview(HWND dialog);
 
 // Sets the balloon to the names decoded with `codePage`, titled `label`: up to five, the first
 // with bytes beyond ASCII (else the first ones), each cut to a readable length, undecodable
-// bytes shown as U+FFFD with a line that says so. Shows it for a few seconds; a hover over the
-// combo shows it again. With no names the balloon is taken down and shows nothing.
-void ShowPreview(HWND dialog, const wchar_t* label, UINT codePage, const std::vector<std::string>& names);
+// bytes shown as U+FFFD with a line that says so; a name with its own UTF-8 form shows that.
+// Unless `sure`, a last line says that another row may read them better. Shows it for a few
+// seconds; a hover over the combo shows it again. With no names the balloon is taken down and
+// shows nothing.
+void ShowPreview(HWND dialog, const wchar_t* label, UINT codePage, const std::vector<StoredName>& names, bool sure);
 
 // Takes the balloon down (the user clicked it, or opened the combo).
 void HidePreview(HWND dialog);
@@ -35,4 +39,4 @@ void HidePreview(HWND dialog);
 void OnPreviewTimer(HWND dialog);
 
 // What the balloon would show: the text, one name a line. Exposed for its tests.
-std::wstring PreviewText(UINT codePage, const std::vector<std::string>& names);
+std::wstring PreviewText(UINT codePage, const std::vector<StoredName>& names, bool sure);

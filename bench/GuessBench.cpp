@@ -6,12 +6,14 @@
 // made with the table by guess/make_frequency_table.py): for Japanese, candidates of SKK's
 // dictionary (skkdic), the table being counted from mecab-ipadic; for Chinese, libchewing's most
 // frequent phrases (the simplified ones mapped by Unihan), the table being counted from Rime's
-// essay; for Korean, one noun in ten of hunspell-ko, held out of the Korean table.
+// essay; for Korean, one noun in ten of hunspell-ko, held out of the Korean table; for names in
+// half-width katakana, the katakana of LibreOffice's Japanese messages.
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,7 @@ struct Page {
 
 const Page kPages[] = {
     {932, "Japanese", kJapaneseWords},
+    {932, "Japanese in half-width katakana", kHalfWidthWords},
     {936, "Simplified Chinese", kSimplifiedWords},
     {950, "Traditional Chinese", kTraditionalWords},
     {949, "Korean", kKoreanWords},
@@ -95,15 +98,38 @@ std::vector<std::string> MakeNames(const Page& page) {
   return names;
 }
 
+// The old rule answered only when sure and left the row alone otherwise; the new one always
+// takes the page that reads the names best.
 struct Tally {
-  int right = 0;
-  int abstained = 0;
-  int wrong = 0;
+  int right = 0;      // the best page, sure or not
+  int sureRight = 0;  // the old rule's right answers
+  int unsure = 0;     // the old rule's abstentions
+  int unsureRight = 0;
+  int sureWrong = 0;
+  int total = 0;
+  std::map<unsigned, int> wrongAs;  // the new rule's wrong answers by the page they named
 
-  void Add(unsigned guess, unsigned expected) { ++(guess == expected ? right : guess == 0 ? abstained : wrong); }
-  double Share() const { return 100.0 * right / (right + abstained + wrong); }
+  void Add(CodePageGuess guess, unsigned expected) {
+    const bool hit = guess.codePage == expected;
+    ++total;
+    right += hit;
+    sureRight += guess.sure && hit;
+    sureWrong += guess.sure && !hit;
+    unsure += !guess.sure;
+    unsureRight += !guess.sure && hit;
+    if (!hit) ++wrongAs[guess.codePage];
+  }
+  int Wrong() const { return total - right; }
+  double Share(int count) const { return 100.0 * count / total; }
   void Print(const char* what) const {
-    std::printf("  %-12s %5d right, %4d abstained, %3d wrong: %6.2f%% right\n", what, right, abstained, wrong, Share());
+    std::printf("  %-12s old rule %5d right, %4d abstained, %3d wrong: %6.2f%% right\n", what, sureRight, unsure,
+                sureWrong, Share(sureRight));
+    std::printf("  %-12s new rule %5d right, %4d wrong: %6.2f%% right (of the %d abstentions, %d right, %d wrong)\n",
+                "", right, Wrong(), Share(right), unsure, unsureRight, unsure - unsureRight);
+    if (wrongAs.empty()) return;
+    std::printf("  %-12s wrong as", "");
+    for (const auto& [codePage, count] : wrongAs) std::printf(" %u: %d", codePage, count);
+    std::printf("\n");
   }
 };
 
@@ -125,7 +151,7 @@ int main() {
   double worstOne = 100.0;
   double worstThree = 100.0;
   double slowest = 0.0;
-  int wrong = 0;
+  bool noWorse = true;
   for (const Page& page : kPages) {
     const std::vector<std::string> names = MakeNames(page);
     Tally one;
@@ -140,13 +166,15 @@ int main() {
     one.Print("one name:");
     three.Print("three names:");
     std::printf("  1000 names:  %.2f ms\n", milliseconds);
-    worstOne = std::min(worstOne, one.Share());
-    worstThree = std::min(worstThree, three.Share());
+    worstOne = std::min(worstOne, one.Share(one.right));
+    worstThree = std::min(worstThree, three.Share(three.right));
     slowest = std::max(slowest, milliseconds);
-    wrong += one.wrong + three.wrong;
+    // Where the old rule abstained, the row stayed where it was: wrong but for the page of the
+    // first row.
+    noWorse = noWorse && one.Wrong() <= one.unsure + one.sureWrong && three.Wrong() <= three.unsure + three.sureWrong;
   }
-  std::printf("wrong guesses in all: %d\n", wrong);
   PrintGoal("at least 99.5% right from one non-ASCII name on every code page", worstOne >= kGoalOneName);
+  PrintGoal("no more wrong answers than the old rule's abstentions and wrong answers", noWorse);
   PrintGoal("100% right from three names on every code page", worstThree >= kGoalThreeNames);
   PrintGoal("under 5 ms for 1000 names", slowest < kGoalMilliseconds);
   return 0;

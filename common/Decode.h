@@ -11,3 +11,9 @@
 // normalisation form C: macOS stores Hangul and accented letters decomposed, which Windows
 // would show and keep as loose pieces. Empty when the bytes decode to nothing.
 std::wstring DecodeStoredName(const char* bytes, size_t size, UINT codePage);
+
+// Decodes `size` bytes of a stored member name from `codePage` for showing: as
+// DecodeStoredName does when the code page reads every byte; else, character by character,
+// every byte that the code page cannot read becomes one U+FFFD, so that what can be read
+// still shows. Returns false, with `shown` holding that text, when there was any such byte.
+bool DecodeForShowing(const char* bytes, size_t size, UINT codePage, std::wstring& shown);

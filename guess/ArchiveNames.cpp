@@ -2,7 +2,8 @@
 
 #include <windows.h>
 
-#include "guess/CodePageGuess.h"
+#include "extract/zip/ZipFile.h"
+#include "extract/zip/ZipFormat.h"
 #include "unlha32/ArchiveFile.h"
 #include "unlha32/LzhHeader.h"
 
@@ -11,7 +12,35 @@ namespace {
 constexpr size_t kMostNames = 1000;
 constexpr size_t kMostNameBytes = 256 * 1024;
 
-bool ReadLzhNames(const wchar_t* path, std::vector<std::string>& names) {
+// Takes `name` unless the limits are reached; false once they are.
+bool Add(StoredName name, size_t& bytes, std::vector<StoredName>& names) {
+  bytes += name.bytes.size() + name.utf8.size();
+  if (names.size() >= kMostNames || bytes > kMostNameBytes) return false;
+  names.push_back(std::move(name));
+  return true;
+}
+
+bool ReadZipNames(const wchar_t* path, std::vector<StoredName>& names) {
+  ScopedZip zip(OpenZip(path));
+  if (!zip) return false;
+  std::vector<char> name(0x10000);  // a name's and an extra field's lengths are 16-bit fields
+  std::vector<unsigned char> extra(0x10000);
+  size_t bytes = 0;
+  for (int status = unzGoToFirstFile(zip.get()); status == UNZ_OK; status = unzGoToNextFile(zip.get())) {
+    unz_file_info64 info;
+    if (unzGetCurrentFileInfo64(zip.get(), &info, name.data(), uLong(name.size()), extra.data(), uLong(extra.size()),
+                                nullptr, 0) != UNZ_OK) {
+      break;
+    }
+    if (info.flag & kUtf8NameFlag) continue;
+    StoredName stored{std::string(name.data(), info.size_filename), ""};
+    stored.utf8 = UnicodePathName(extra.data(), info.size_file_extra, stored.bytes.data(), stored.bytes.size());
+    if (!Add(std::move(stored), bytes, names)) break;
+  }
+  return true;
+}
+
+bool ReadLzhNames(const wchar_t* path, std::vector<StoredName>& names) {
   unlha32::ArchiveFile file;
   unlha32::FirstMember first;
   // The code page only decodes the names, which are not used here.
@@ -19,22 +48,27 @@ bool ReadLzhNames(const wchar_t* path, std::vector<std::string>& names) {
   uint64_t offset = first.offset;
   size_t bytes = 0;
   unlha32::Member member;
-  while (names.size() < kMostNames &&
-         unlha32::ReadMember(file, offset, CP_ACP, member) == unlha32::HeaderStatus::kMember) {
+  while (unlha32::ReadMember(file, offset, CP_ACP, member) == unlha32::HeaderStatus::kMember) {
     offset = member.nextHeader();
     // A name the header gives in UTF-16 comes out the same under every row.
     const bool decoded = !member.nameEncodingKnown || member.statedCodePage != 0;
     if (!decoded || member.storedName.empty()) continue;
-    bytes += member.storedName.size();
-    if (bytes > kMostNameBytes) break;
-    names.push_back(member.storedName);
+    if (!Add({member.storedName, ""}, bytes, names)) break;
   }
   return true;
 }
 
 }  // namespace
 
-bool ReadArchiveNames(const wchar_t* path, std::vector<std::string>& names) {
+bool ReadArchiveNames(const wchar_t* path, std::vector<StoredName>& names) {
   names.clear();
   return ReadZipNames(path, names) || ReadLzhNames(path, names);
+}
+
+std::vector<std::string> NamesToGuess(const std::vector<StoredName>& names) {
+  std::vector<std::string> guessed;
+  for (const StoredName& name : names) {
+    if (name.utf8.empty()) guessed.push_back(name.bytes);
+  }
+  return guessed;
 }

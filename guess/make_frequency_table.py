@@ -7,6 +7,8 @@ folder and unpacked there with dpkg -x (nothing is installed); guess/SOURCES.md 
 
   Table                     Counted from
   Japanese                  mecab-ipadic: its words, weighted by their costs
+  Katakana pairs            the same: pairs of katakana, which names in half-width katakana
+                            are read with
   Chinese, Traditional      rime-essay: Rime's words with their weights from running text
   Chinese, Simplified       the same, each character mapped to its simplified form by Unihan
   Korean                    hunspell-ko: the spelling dictionary's words, nouns weighted up;
@@ -15,6 +17,8 @@ folder and unpacked there with dpkg -x (nothing is installed); guess/SOURCES.md 
 
   Benchmark words           Taken from
   Japanese                  skkdic: candidates of SKK's dictionary
+  Japanese, half-width      libreoffice-l10n-ja: the runs of katakana in its messages, in
+                            half-width forms
   Chinese, both             libchewing3-data: the most frequent phrases (simplified as above)
   Korean                    hunspell-ko: one noun in ten, held out of the Korean table
 
@@ -36,7 +40,7 @@ import unicodedata
 import zlib
 
 PACKAGES = ["mecab-ipadic", "rime-essay", "hunspell-ko", "libreoffice-help-ko", "libreoffice-l10n-ko", "unicode-data",
-            "skkdic", "libchewing3-data"]
+            "skkdic", "libchewing3-data", "libreoffice-l10n-ja"]
 
 # A character's cost is -log2 of its share of the language's non-ASCII text, in half bits.
 MAX_CHARACTERS = 4000
@@ -55,6 +59,9 @@ KOREAN_TEXT_SHARE = 0.3
 KOREAN_PAIRS = 30000
 SINO_KOREAN_PAIRS = 20000
 CHINESE_PAIRS = 10000
+# Katakana pairs, for names in half-width katakana: the kana are few, so that a few pairs cover
+# most words.
+KATAKANA_PAIRS = 1000
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -89,6 +96,10 @@ def encodable(text, codec):
 
 def is_hangul(char):
     return 0xAC00 <= ord(char) <= 0xD7A3
+
+
+def is_katakana(char):
+    return 0x30A1 <= ord(char) <= 0x30FA or char == "\u30FC"
 
 
 def ipadic_words(root):
@@ -208,6 +219,15 @@ def catalogue_messages(path):
     return messages
 
 
+def libreoffice_messages(root, language):
+    """The messages of LibreOffice's user interface in the language."""
+    messages = []
+    pattern = "usr/lib/libreoffice/program/resource/%s/LC_MESSAGES/*.mo" % language
+    for path in sorted(glob.glob(os.path.join(root, pattern))):
+        messages.extend(catalogue_messages(path))
+    return messages
+
+
 def libreoffice_text(root):
     """LibreOffice's Korean running text: its help pages without their markup, and the messages
     of its user interface."""
@@ -215,8 +235,7 @@ def libreoffice_text(root):
     for path in sorted(glob.glob(os.path.join(root, "usr/share/libreoffice/help/ko/**/*.html"), recursive=True)):
         with open(path, encoding="utf-8", errors="replace") as page:
             texts.append(html.unescape(re.sub(r"<[^>]*>", " ", page.read())))
-    for path in sorted(glob.glob(os.path.join(root, "usr/lib/libreoffice/program/resource/ko/LC_MESSAGES/*.mo"))):
-        texts.extend(catalogue_messages(path))
+    texts.extend(libreoffice_messages(root, "ko"))
     return "\n".join(texts)
 
 
@@ -255,6 +274,36 @@ def skk_words(root):
                 if candidate and "(" not in candidate:
                     words[candidate] = 1
     return words
+
+
+# Half-width katakana and the full-width characters that they stand for (U+FF66 to U+FF9D).
+HALF_WIDTH_KANA = {unicodedata.normalize("NFKC", chr(code)): chr(code) for code in range(0xFF66, 0xFF9E)}
+HALF_WIDTH_MARKS = {"\u3099": "\uFF9E", "\u309A": "\uFF9F"}
+
+
+def half_width(word):
+    """The word of katakana in half-width forms, a voiced kana as its kana and mark; None when
+    it has another character, or one that has no half-width form."""
+    forms = [HALF_WIDTH_KANA.get(char) or HALF_WIDTH_MARKS.get(char) for char in unicodedata.normalize("NFD", word)]
+    return None if None in forms else "".join(forms)
+
+
+def full_width(word):
+    """The word of half-width katakana in full-width forms, a kana and its mark as one."""
+    forms = {half: full for full, half in list(HALF_WIDTH_KANA.items()) + list(HALF_WIDTH_MARKS.items())}
+    return unicodedata.normalize("NFC", "".join(forms[char] for char in word))
+
+
+def half_width_words(root):
+    """{word: count} of the runs of katakana in LibreOffice's Japanese messages, in half-width
+    forms."""
+    found = collections.Counter()
+    text = unicodedata.normalize("NFC", "\n".join(libreoffice_messages(root, "ja")))
+    for run in re.findall("[\u30A1-\u30FA\u30FC]+", text):
+        form = half_width(run)
+        if form:
+            found[form] += 1
+    return found
 
 
 def chewing_words(root):
@@ -363,35 +412,49 @@ def main():
         essay = essay_words(root)
         forms = simplified_forms(root)
         simplified = simplify(essay, forms)
-        nouns = hunspell_nouns(root)
-        held_out = {word for word in nouns if hash_of(word) % 10 == 0}
-        korean = dict.fromkeys(nouns - held_out, 1)
+        # Sorted, so that every run counts the words in the same order.
+        nouns = sorted(hunspell_nouns(root))
+        held_out = [word for word in nouns if hash_of(word) % 10 == 0]
+        korean = dict.fromkeys((word for word in nouns if hash_of(word) % 10 != 0), 1)
         sino_korean = korean_readings(root, essay)
-        runs = hangul_runs(libreoffice_text(root), held_out)
+        runs = hangul_runs(libreoffice_text(root), set(held_out))
         scale = KOREAN_TEXT_SHARE * sum(korean.values()) / sum(len(run) * count for run, count in runs.items())
         korean_text = collections.Counter(korean)
         for run, count in runs.items():
             korean_text[run] += count * scale
         chewing = chewing_words(root)
+        ipadic = ipadic_words(root)
+        katakana_pairs = frequent_pairs(ipadic, "cp932", KATAKANA_PAIRS, lambda pair: all(map(is_katakana, pair)))
 
         tables = [
-            ("Japanese", character_costs(ipadic_words(root), "cp932"), []),
+            ("Japanese", character_costs(ipadic, "cp932"), []),
             ("Simplified", character_costs(simplified, "gbk"), frequent_pairs(simplified, "gbk", CHINESE_PAIRS)),
             ("Traditional", character_costs(essay, "cp950"), frequent_pairs(essay, "cp950", CHINESE_PAIRS)),
             ("Korean", character_costs(korean_text, "cp949"),
              frequent_pairs(korean, "cp949", KOREAN_PAIRS) +
              frequent_pairs(sino_korean, "cp949", SINO_KOREAN_PAIRS, lambda pair: all(map(is_hangul, pair)))),
         ]
+        # The benchmark's words per table (the words of half-width katakana for the katakana
+        # pairs): the first ones for the benchmark, the next ones for what a pair that the table
+        # lacks costs.
         samples = [
-            ("Japanese", skk_words(root), "cp932"),
-            ("Simplified", simplify(chewing, forms), "gbk"),
-            ("Traditional", chewing, "cp950"),
-            ("Korean", dict.fromkeys(held_out, 1), "cp949"),
+            ("Japanese", skk_words(root), "cp932", "Japanese"),
+            ("HalfWidth", half_width_words(root), "cp932", "Katakana"),
+            ("Simplified", simplify(chewing, forms), "gbk", "Simplified"),
+            ("Traditional", chewing, "cp950", "Traditional"),
+            ("Korean", dict.fromkeys(held_out, 1), "cp949", "Korean"),
         ]
+        pairs_of = {name: pairs for name, _, pairs in tables}
+        pairs_of["Katakana"] = katakana_pairs
         words = []
-        for (name, sample, codec), (_, _, pairs) in zip(samples, tables):
+        unpaired = {}
+        for name, sample, codec, table in samples:
             chosen = benchmark_words(sample, codec, 2 * BENCHMARK_WORDS)
-            words.append((name, chosen[:BENCHMARK_WORDS], unpaired_cost(chosen[BENCHMARK_WORDS:], pairs)))
+            words.append((name, chosen[:BENCHMARK_WORDS]))
+            rest = chosen[BENCHMARK_WORDS:]
+            if table == "Katakana":
+                rest = [full_width(word) for word in rest]
+            unpaired[table] = unpaired_cost(rest, pairs_of[table])
     sources = ", ".join("%s %s" % (package, versions[package]) for package in PACKAGES)
 
     with open(os.path.join(HERE, "CharFrequency.inc"), "w", encoding="utf-8", newline="\n") as out:
@@ -400,7 +463,7 @@ def main():
                   "// share of the language's non-ASCII text, in half bits), and its frequent pairs of\n"
                   "// characters: per first character, that character and the characters that follow it,\n"
                   "// and what two characters whose pair is not there cost beyond their own costs.\n\n")
-        for (name, bands, pairs), (_, _, unpaired) in zip(tables, words):
+        for name, bands, pairs in tables:
             out.write("const CostBand k%sCosts[] = {\n" % name)
             for cost in sorted(bands):
                 chars = bands[cost]
@@ -408,15 +471,20 @@ def main():
                 out.write("    {%d, %s},\n" % (cost, "\n        ".join(pieces)))
             out.write("};\n\n")
             write_literal(out, "const wchar_t k%sPairs[]" % name, grouped_pairs(sorted(set(pairs))))
-            out.write("const int k%sUnpaired = %d;\n\n" % (name, unpaired))
+            out.write("const int k%sUnpaired = %d;\n\n" % (name, unpaired[name]))
             print("%s: %d characters, %d pairs, %d for a pair not among them" %
-                  (name, sum(map(len, bands.values())), len(set(pairs)), unpaired), file=sys.stderr)
+                  (name, sum(map(len, bands.values())), len(set(pairs)), unpaired[name]), file=sys.stderr)
+        out.write("// Pairs of katakana, which names in half-width katakana are read with.\n")
+        write_literal(out, "const wchar_t kKatakanaPairs[]", grouped_pairs(sorted(set(katakana_pairs))))
+        out.write("const int kKatakanaUnpaired = %d;\n" % unpaired["Katakana"])
+        print("Katakana: %d pairs, %d for a pair not among them" % (len(set(katakana_pairs)), unpaired["Katakana"]),
+              file=sys.stderr)
 
     with open(os.path.join(HERE, "..", "bench", "GuessWords.inc"), "w", encoding="utf-8", newline="\n") as out:
         out.write("// Made by guess/make_frequency_table.py from %s;\n// do not edit.\n" % sources)
         out.write("// Per language, words that guess/CharFrequency.inc was not counted from, one space\n"
                   "// between words.\n\n")
-        for name, chosen, _ in words:
+        for name, chosen in words:
             write_literal(out, "const wchar_t k%sWords[]" % name, " ".join(chosen))
 
 

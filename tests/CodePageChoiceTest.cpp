@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "app/MainDialog.h"
 #include "app/Preview.h"
@@ -31,6 +32,23 @@ std::wstring MakeNamedZip(const TempFolder& temp, const wchar_t* file, const std
   EXPECT_TRUE(MakeZip(path, entries));
   return path;
 }
+
+// An Info-ZIP Unicode Path extra field (0x7075) that gives `utf8` as the name stored as `stored`.
+std::string UnicodePathField(const std::string& stored, const std::string& utf8) {
+  const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(stored.data()), uInt(stored.size()));
+  const size_t size = 5 + utf8.size();
+  std::string field = {'\x75', '\x70', char(size), char(size >> 8), '\x01'};
+  for (int shift = 0; shift < 32; shift += 8) field += char(crc >> shift);
+  return field + utf8;
+}
+
+std::vector<StoredName> Stored(const std::vector<std::string>& names) {
+  std::vector<StoredName> stored;
+  for (const std::string& name : names) stored.push_back({name, ""});
+  return stored;
+}
+
+const wchar_t kUnsureLine[] = L"다른 코드페이지일 수도 있음. 이름이 이상하면 바꿔 보삼.";
 
 int SelectedRow(const DialogHost& host) { return int(SendMessageW(host.item(IDC_CODE_PAGE), CB_GETCURSEL, 0, 0)); }
 
@@ -178,12 +196,80 @@ TEST(CodePageChoice, PreviewTextCutsLongNamesAndKeepsFive) {
   std::vector<std::string> names = {"a.txt"};
   for (int i = 0; i < 7; ++i) names.push_back(Encode(L"資料" + std::to_wstring(i) + L".txt", 932));
   names.push_back(Encode(std::wstring(60, L'長') + L".txt", 932));
-  const std::wstring text = PreviewText(932, names);
+  const std::wstring text = PreviewText(932, Stored(names), true);
   EXPECT_EQ(L"資料0.txt\r\n資料1.txt\r\n資料2.txt\r\n資料3.txt\r\n資料4.txt", text);
-  const std::wstring cut = PreviewText(932, {Encode(std::wstring(60, L'長') + L".txt", 932)});
+  const std::wstring cut = PreviewText(932, Stored({Encode(std::wstring(60, L'長') + L".txt", 932)}), true);
   EXPECT_EQ(L"…" + std::wstring(43, L'長') + L".txt", cut);
   // Only ASCII names: the first ones.
-  EXPECT_EQ(L"a.txt\r\nb.txt", PreviewText(949, {"a.txt", "b.txt"}));
+  EXPECT_EQ(L"a.txt\r\nb.txt", PreviewText(949, Stored({"a.txt", "b.txt"}), true));
+}
+
+TEST(CodePageChoice, PreviewTextSaysWhenTheGuessWasNotSure) {
+  const std::vector<StoredName> names = Stored({Encode(L"훈제.txt", 949)});
+  EXPECT_EQ(L"훈제.txt", PreviewText(949, names, true));
+  EXPECT_EQ(std::wstring(L"훈제.txt\r\n") + kUnsureLine, PreviewText(949, names, false));
+  // Under the line of what the row cannot read.
+  EXPECT_EQ(std::wstring(L"\xFFFD.txt\r\n(\xFFFD : 이 코드페이지로는 읽을 수 없는 글자)\r\n") + kUnsureLine,
+            PreviewText(949, Stored({"\xff.txt"}), false));
+  // With no names there is nothing to be unsure of.
+  EXPECT_EQ(L"", PreviewText(949, {}, false));
+}
+
+TEST(CodePageChoice, AMacArchivePreselectsUtf8) {
+  // 사진/résumé.pdf as macOS's archiver writes it: decomposed UTF-8 without the flag, with its
+  // resource forks under __MACOSX/ and the folder's .DS_Store.
+  const std::string photo = "\xe1\x84\x89\xe1\x85\xa1\xe1\x84\x8c\xe1\x85\xb5\xe1\x86\xab";
+  const std::string resume = "re\xcc\x81sume\xcc\x81.pdf";
+  TempFolder temp;
+  ASSERT_TRUE(MakeZip(temp / L"mac.zip", {{photo + "/", ""},
+                                          {photo + "/" + resume, "pdf"},
+                                          {photo + "/.DS_Store", "ds"},
+                                          {"__MACOSX/", ""},
+                                          {"__MACOSX/" + photo + "/", ""},
+                                          {"__MACOSX/" + photo + "/._" + resume, "fork"}}));
+  DialogHost host;
+  Drop(host, temp / L"mac.zip");
+  EXPECT_EQ(kUtf8, SelectedRow(host));
+  EXPECT_EQ(CP_UTF8, UINT(SendMessageW(host.item(IDC_CODE_PAGE), CB_GETITEMDATA, kUtf8, 0)));
+  EXPECT_EQ(L"사진/\r\n사진/résumé.pdf\r\n사진/.DS_Store\r\n__MACOSX/사진/\r\n__MACOSX/사진/._résumé.pdf",
+            PreviewOf(host));
+}
+
+TEST(CodePageChoice, AnUnsureGuessSelectsTheBestRowAndSaysSo) {
+  TempFolder temp;
+  const std::wstring ko = MakeNamedZip(temp, L"ko.zip", {L"훈제.txt"}, 949);
+  DialogHost host;
+  SendMessageW(host.item(IDC_CODE_PAGE), CB_SETCURSEL, k932, 0);
+  Drop(host, ko);
+  EXPECT_EQ(k949, SelectedRow(host));
+  EXPECT_EQ(std::wstring(L"훈제.txt\r\n") + kUnsureLine, PreviewOf(host));
+  // A row the user picked is no guess.
+  Pick(host, k936);
+  EXPECT_EQ(std::wstring::npos, PreviewOf(host).find(kUnsureLine));
+  // A clear guess says nothing of the kind.
+  const std::wstring ja = MakeNamedZip(temp, L"ja.zip", {L"資料/報告書.txt", L"資料/写真.jpg"}, 932);
+  Drop(host, ja);
+  EXPECT_EQ(L"資料/報告書.txt\r\n資料/写真.jpg", PreviewOf(host));
+}
+
+TEST(CodePageChoice, ANameWithItsUnicodePathShowsItWhateverTheRow) {
+  TempFolder temp;
+  const std::string korean = Encode(L"사진.jpg", 949);
+  const std::string chinese = Encode(L"照片/北京.jpg", 936);
+  // The decomposed form, as some writers give it, shows composed.
+  const std::string decomposed = "\xe1\x84\x89\xe1\x85\xa1\xe1\x84\x8c\xe1\x85\xb5\xe1\x86\xab.jpg";
+  ASSERT_TRUE(MakeZip(temp / L"unicode.zip", {{korean, "a", 8, false, nullptr, 0, UnicodePathField(korean, decomposed)},
+                                              {chinese, "b"},
+                                              {Encode(L"照片/长城.jpg", 936), "c"}}));
+  DialogHost host;
+  Drop(host, temp / L"unicode.zip");
+  // The row is guessed from the other names alone.
+  EXPECT_EQ(k936, SelectedRow(host));
+  EXPECT_EQ(L"사진.jpg\r\n照片/北京.jpg\r\n照片/长城.jpg", PreviewOf(host));
+  Pick(host, k932);
+  const std::wstring japanese = PreviewOf(host);
+  EXPECT_EQ(0u, japanese.find(L"사진.jpg\r\n")) << Utf8(japanese);
+  EXPECT_EQ(std::wstring::npos, japanese.find(L"北京")) << Utf8(japanese);
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/TestSupport.h"
-#include "tests/support/ZipMaker.h"
 
 namespace {
 
@@ -25,6 +24,8 @@ std::vector<std::string> EncodeAll(const std::vector<std::wstring>& names, unsig
   for (const std::wstring& name : names) encoded.push_back(Encode(name, codePage));
   return encoded;
 }
+
+std::string Shown(const std::vector<std::string>& names) { return names.empty() ? "(no names)" : names[0]; }
 
 // Names stored in a code page, which the guess must find.
 struct GuessCase {
@@ -58,104 +59,110 @@ const GuessCase kRealisticNames[] = {
     {{L"Документы/Привет.txt"}, CP_UTF8},
 };
 
-TEST(GuessCodePage, RealisticNamesFindTheirCodePage) {
+TEST(GuessCodePage, RealisticNamesFindTheirCodePageSurely) {
   for (const GuessCase& c : kRealisticNames) {
     const std::vector<std::string> names = EncodeAll(c.names, c.page);
     for (const std::string& name : names) ASSERT_FALSE(name.empty()) << Utf8(c.names[0]);
-    EXPECT_EQ(c.page, GuessCodePage(names)) << Utf8(c.names[0]) << " in " << c.page;
+    const CodePageGuess guess = GuessCodePage(names);
+    EXPECT_EQ(c.page, guess.codePage) << Utf8(c.names[0]) << " in " << c.page;
+    EXPECT_TRUE(guess.sure) << Utf8(c.names[0]) << " in " << c.page;
   }
 }
 
 TEST(GuessCodePage, AsciiNamesAreIgnoredBesideOthers) {
   std::vector<std::string> names = {"readme.txt", "src/main.c", "Makefile"};
   names.push_back(Encode(L"한글 문서.hwp", 949));
-  EXPECT_EQ(949u, GuessCodePage(names));
+  EXPECT_EQ(949u, GuessCodePage(names).codePage);
 }
 
-TEST(GuessCodePage, NoClearAnswerIsZero) {
+TEST(GuessCodePage, NamesThatEveryPageReadsAlikeNameNoPage) {
+  const std::vector<std::string> cases[] = {{}, {"readme.txt", "src/main.c", "docs/"}};
+  for (const std::vector<std::string>& names : cases) {
+    const CodePageGuess guess = GuessCodePage(names);
+    EXPECT_EQ(0u, guess.codePage) << Shown(names);
+    EXPECT_TRUE(guess.sure) << Shown(names);
+  }
+}
+
+TEST(GuessCodePage, NamesThatNoPageReadsNameNoPageAndAreNotSure) {
   const std::vector<std::string> cases[] = {
-      {},
-      {"readme.txt", "src/main.c", "docs/"},
-      // One two-byte character: 啊, 가, ｰｱ and 陛 alike.
-      {"\xb0\xa1.txt"},
-      // Bytes that no page reads as text.
       {"\xff\xfe\xfd\xfc"},
-      {"\x80\x80\x80\x80.bin"},
-      {"\xa0\xa0\xa0"},
-      // Private-use and user-defined areas.
-      {"\xf0\x40\xf0\x41\xf0\x42"},
-      {"\xfe\xa1\xfe\xa2\xfe\xa3"},
-      // Names of two code pages in one archive.
-      {Encode(L"日本語の資料.txt", 932), Encode(L"中文资料说明.txt", 936)},
+      // The first reads in 932 alone, the second in every page but 932.
+      {Encode(L"ｱｲｳ.txt", 932), "\x81\xfd.txt"},
   };
   for (const std::vector<std::string>& names : cases) {
-    EXPECT_EQ(0u, GuessCodePage(names)) << (names.empty() ? std::string("(no names)") : names[0]);
+    const CodePageGuess guess = GuessCodePage(names);
+    EXPECT_EQ(0u, guess.codePage) << Shown(names);
+    EXPECT_FALSE(guess.sure) << Shown(names);
   }
 }
 
-TEST(ReadZipNames, TakesTheStoredNamesWithoutTheUtf8Flag) {
-  TempFolder temp;
-  const std::string japanese = Encode(L"資料/報告書.txt", 932);
-  const std::string flagged = Encode(L"한글 문서.hwp", CP_UTF8);
-  ASSERT_TRUE(MakeZip(temp / L"names.zip", {{"readme.txt", "a"},
-                                            {flagged, "b", 8, true},
-                                            {Encode(L"資料/", 932), ""},
-                                            {japanese, "c", 0},
-                                            {"last.txt", "d", 8, true}}));
-  std::vector<std::string> names = {"left over"};
-  ASSERT_TRUE(ReadZipNames((temp / L"names.zip").c_str(), names));
-  EXPECT_EQ((std::vector<std::string>{"readme.txt", Encode(L"資料/", 932), japanese}), names);
-  EXPECT_EQ(932u, GuessCodePage(names));
-}
-
-TEST(ReadZipNames, StopsAtAThousandNamesOr256KiB) {
-  struct Case {
-    size_t members;
-    size_t nameBytes;
-    size_t expected;
-  } cases[] = {{1100, 8, 1000}, {1000, 300, 262144 / 300}};
-  for (const Case& c : cases) {
-    TempFolder temp;
-    std::vector<ZipEntry> entries;
-    for (size_t i = 0; i < c.members; ++i) {
-      std::string name = std::to_string(i) + "-";
-      name.resize(c.nameBytes, 'n');
-      entries.push_back({name, "", 0});
-    }
-    ASSERT_TRUE(MakeZip(temp / L"many.zip", entries));
-    std::vector<std::string> names;
-    ASSERT_TRUE(ReadZipNames((temp / L"many.zip").c_str(), names));
-    ASSERT_EQ(c.expected, names.size()) << c.nameBytes;
-    EXPECT_EQ(entries[c.expected - 1].name, names.back());
-  }
-}
-
-TEST(ReadZipNames, AFileThatIsNoZipIsFalse) {
-  TempFolder temp;
-  ASSERT_TRUE(WriteBytes(temp / L"text.zip", "hello, this is not an archive"));
-  std::vector<std::string> names = {"left over"};
-  EXPECT_FALSE(ReadZipNames((temp / L"text.zip").c_str(), names));
-  EXPECT_TRUE(names.empty());
-  EXPECT_FALSE(ReadZipNames((temp / L"missing.zip").c_str(), names));
-}
-
-TEST(ReadZipNames, ArchivesFromOtherTools) {
-  SKIP_WITHOUT_FIXTURES();
+// However small the lead of the best page, it is the one taken; it is only not sure.
+TEST(GuessCodePage, AnUnclearAnswerIsTheBestPageNotSure) {
   const struct {
-    const wchar_t* archive;
-    unsigned expected;
+    std::vector<std::string> names;
+    unsigned page;
   } cases[] = {
-      {L"zip/libarchive/test_read_format_zip_filename_cp932.zip", 932},
-      {L"zip/zip2/tests/data/chinese.zip", 936},
-      // Russian names in CP866, which none of the pages reads as text.
-      {L"zip/libarchive/test_read_format_zip_filename_cp866.zip", 0},
-      // Every name carries the UTF-8 flag.
-      {L"zip/libarchive/test_read_format_zip_filename_utf8_jp.zip", 0},
+      // One two-byte character: 가, 啊, ｰｱ and 陛 alike, 가 a little likelier.
+      {{"\xb0\xa1.txt"}, 949},
+      // A Korean word of two syllables that reads as two Chinese characters as well.
+      {{Encode(L"훈제.txt", 949)}, 949},
+      // Bytes that no text puts there, least unlikely as 936's euro signs.
+      {{"\x80\x80\x80\x80.bin"}, 936},
+      // Names of two code pages in one archive: the page that reads both best.
+      {{Encode(L"日本語の資料.txt", 932), Encode(L"中文资料说明.txt", 936)}, 936},
+      // Private-use and user-defined areas in most pages, rare characters in Big5.
+      {{"\xf0\x40\xf0\x41\xf0\x42"}, 950},
   };
   for (const auto& c : cases) {
-    std::vector<std::string> names;
-    ASSERT_TRUE(ReadZipNames(Fixture(c.archive).c_str(), names)) << Utf8(c.archive);
-    EXPECT_EQ(c.expected, GuessCodePage(names)) << Utf8(c.archive);
+    const CodePageGuess guess = GuessCodePage(c.names);
+    EXPECT_EQ(c.page, guess.codePage) << Shown(c.names);
+    EXPECT_FALSE(guess.sure) << Shown(c.names);
+  }
+}
+
+// What macOS's archiver writes: UTF-8 in normalisation form D, without the UTF-8 flag, with
+// "__MACOSX/" entries, "._" names and ".DS_Store".
+TEST(GuessCodePage, MacArchivesAreUtf8) {
+  // 사진 (photo) and résumé.pdf, decomposed.
+  const std::string photo = "\xe1\x84\x89\xe1\x85\xa1\xe1\x84\x8c\xe1\x85\xb5\xe1\x86\xab";
+  const std::string resume = "re\xcc\x81sume\xcc\x81.pdf";
+  // データ/パレット.key: voiced kana as kana and mark.
+  const std::string data = "\xe3\x83\x86\xe3\x82\x99\xe3\x83\xbc\xe3\x82\xbf";
+  const std::string palette = "\xe3\x83\x8f\xe3\x82\x9a\xe3\x83\xac\xe3\x83\x83\xe3\x83\x88.key";
+  const std::vector<std::string> cases[] = {
+      {photo + "/", photo + "/" + resume, photo + "/.DS_Store", "__MACOSX/", "__MACOSX/" + photo + "/",
+       "__MACOSX/" + photo + "/._" + resume},
+      {resume},
+      {resume, "__MACOSX/", "__MACOSX/._" + resume},
+      {"Cafe\xcc\x81 Cre\xcc\x80me/menu.pdf", "__MACOSX/Cafe\xcc\x81 Cre\xcc\x80me/._menu.pdf"},
+      {data + "/" + palette, "__MACOSX/" + data + "/._" + palette},
+      // Names that the Chinese pages read as well, told apart by what macOS added.
+      {Encode(L"系统.txt", CP_UTF8), "__MACOSX/", "__MACOSX/._" + Encode(L"系统.txt", CP_UTF8)},
+  };
+  for (const std::vector<std::string>& names : cases) {
+    const CodePageGuess guess = GuessCodePage(names);
+    EXPECT_EQ(unsigned(CP_UTF8), guess.codePage) << names[0];
+    EXPECT_TRUE(guess.sure) << names[0];
+  }
+  // "._" names from another system keep their page.
+  const std::string japanese = Encode(L"写真/旅行.jpg", 932);
+  EXPECT_EQ(932u, GuessCodePage({japanese, "._" + japanese}).codePage);
+}
+
+// Old Japanese systems wrote katakana in half-width forms, whose bytes the other pages read as
+// pairs.
+TEST(GuessCodePage, HalfWidthKatakanaIsJapanese) {
+  const wchar_t* names[] = {
+      L"ﾃﾞｰﾀ.txt",     L"ﾃﾞｰﾀA.txt",       L"ﾃﾞｰﾀ_2019.xls",   L"DATA_ﾃﾞｰﾀ.csv", L"ｱﾙﾊﾞﾑ01.jpg",
+      L"ﾌｧｲﾙ.txt",     L"ｼｽﾃﾑ.doc",        L"ﾃｽﾄA.txt",        L"Aﾃｽﾄ.txt",      L"ｶﾀｶﾅ.txt",
+      L"ｴｸｾﾙ.xls",     L"ﾊﾞｯｸｱｯﾌﾟ.zip",    L"ﾌｫﾙﾀﾞ/ﾌｧｲﾙ.txt",  L"ﾄﾞｷｭﾒﾝﾄ.doc",   L"ｺﾋﾟｰ.txt",
+      L"ﾏﾆｭｱﾙ_v2.pdf", L"ｹﾞｰﾑ_save.dat",   L"ｻﾝﾌﾟﾙ ﾃﾞｰﾀ.csv",  L"ﾒｰﾙ.eml",       L"ﾈｯﾄﾜｰｸ設定.txt",
+  };
+  for (const wchar_t* name : names) {
+    const std::string bytes = Encode(name, 932);
+    ASSERT_FALSE(bytes.empty()) << Utf8(name);
+    EXPECT_EQ(932u, GuessCodePage({bytes}).codePage) << Utf8(name);
   }
 }
 

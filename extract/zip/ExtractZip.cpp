@@ -14,6 +14,7 @@
 #include "common/Text.h"
 #include "extract/OrderedWriter.h"
 #include "extract/zip/ZipFile.h"
+#include "extract/zip/ZipFormat.h"
 #include "extract/zip/ZipMemberData.h"
 #include "extract/zip/ZipTime.h"
 
@@ -23,8 +24,6 @@ constexpr size_t kBlockBytes = ZipMemberData::kBlockBytes;
 // The longest name and extra field a header can hold.
 constexpr size_t kNameBytes = 0xFFFF;
 constexpr size_t kExtraBytes = 0xFFFF;
-constexpr uLong kEncryptedFlag = 1u << 0;
-constexpr uLong kUtf8NameFlag = 1u << 11;
 
 // What the walk does after a member; Retry reads the member again with another password.
 enum class Next { Member, End, Retry };
@@ -318,7 +317,14 @@ Next ExtractCurrent(Walk& walk) {
   walk.report.MemberBegins(info.uncompressed_size);
   walk.lined = false;
   const size_t stored = std::min<size_t>(info.size_filename, walk.name.size());
-  const std::wstring decoded = DecodeStoredName(walk.name.data(), stored, NameCodePage(walk, info));
+  // The writer's exact name, where it left one beside the name in its code page, needs no row.
+  const std::string unicodePath =
+      (info.flag & kUtf8NameFlag) ? std::string()
+                                  : UnicodePathName(walk.extra.data(), std::min<size_t>(info.size_file_extra, walk.extra.size()),
+                                                    walk.name.data(), stored);
+  const std::wstring decoded = unicodePath.empty()
+                                   ? DecodeStoredName(walk.name.data(), stored, NameCodePage(walk, info))
+                                   : DecodeStoredName(unicodePath.data(), unicodePath.size(), CP_UTF8);
   if (decoded.empty()) {
     walk.report.Failed(Failure::CannotOpen, ReadableName(walk, info).c_str());
     return Next::Member;
