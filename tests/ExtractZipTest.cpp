@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "app/resource.h"
 #include "tests/support/DialogHost.h"
@@ -233,6 +234,36 @@ TEST(ExtractZip, Utf8NamesComeOutComposed) {
   ASSERT_EQ(3u, korean.lines.size());
   EXPECT_NE(L"한글.txt,3bytes", korean.lines[0]);
   EXPECT_EQ(L"폴더/한글2.txt,1bytes", korean.lines[1]);
+}
+
+// An Info-ZIP Unicode Path field (0x7075): version 1, the CRC-32 of the stored name, the name
+// in UTF-8.
+std::string UnicodePathField(const std::string& stored, const std::string& utf8, uLong crc = 0) {
+  if (crc == 0) crc = crc32(0, reinterpret_cast<const Bytef*>(stored.data()), uInt(stored.size()));
+  std::string body = "\x01";
+  for (int i = 0; i < 4; ++i) body += char((crc >> (8 * i)) & 0xFF);
+  body += utf8;
+  std::string field = "\x75\x70";
+  field += char(body.size() & 0xFF);
+  field += char(body.size() >> 8);
+  return field + body;
+}
+
+// A name that the writer's code page could not hold arrives as '?', and its exact form in the
+// Unicode Path field; a field left from before the name changed (its CRC is another name's)
+// is not taken.
+TEST(ExtractZip, TheUnicodePathFieldNamesTheMemberWhateverTheRow) {
+  TempFolder temp;
+  const std::string stored = "\x95\x5c?.txt";  // 表 in 932, and a Hangul syllable the page lacks
+  ASSERT_TRUE(MakeZip(temp / L"u.zip",
+                      {{stored, "kept", 8, false, nullptr, 0, UnicodePathField(stored, "\xe8\xa1\xa8\xed\x95\x9c.txt")},
+                       {"stale.txt", "old", 8, false, nullptr, 0, UnicodePathField("other.txt", "\xed\x95\x9c.txt")}}));
+  for (int row : {k932, k949}) {
+    TempFolder out;
+    const Extraction run = ExtractAlone(ExtractZip, out.path(), temp / L"u.zip", row);
+    EXPECT_EQ(Ended({L"表한.txt,4bytes", L"stale.txt,3bytes"}), run.lines) << row;
+    EXPECT_EQ("kept", ReadBytes(out / L"out\\表한.txt")) << row;
+  }
 }
 
 // Without a password (취소), each encrypted member gets its line and the reason under it, nothing
