@@ -7,6 +7,7 @@
 #include "app/ArchivePath.h"
 #include "app/CodePage.h"
 #include "app/DialogState.h"
+#include "app/PasswordBox.h"
 #include "app/PickFolder.h"
 #include "app/Preview.h"
 #include "app/resource.h"
@@ -74,6 +75,10 @@ RunWindows WindowsOf(HWND dialog) {
   for (int id : {IDC_ARCHIVE_PATH, IDC_DEST_PATH, IDC_BROWSE_ARCHIVE, IDC_BROWSE_DEST, IDCANCEL, IDC_EXTRACT}) {
     windows.idleOnly.push_back(GetDlgItem(dialog, id));
   }
+  windows.askPassword = [dialog](bool again, const std::function<bool()>& stopWanted, Secret& password) {
+    const auto ask = [](void* context) { return (*static_cast<const std::function<bool()>*>(context))(); };
+    return AskPassword(dialog, again, ask, const_cast<std::function<bool()>*>(&stopWanted), password);
+  };
   return windows;
 }
 

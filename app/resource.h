@@ -2,6 +2,7 @@
 
 // Dialogs
 #define IDD_MAIN 104
+#define IDD_PASSWORD 105
 // The main dialog's caption, in the template and wherever the window is looked for by name.
 #define VELK_CAPTION "VELK 0.4"
 
@@ -22,3 +23,7 @@
 #define IDC_PROGRESS_TEXT 1005
 #define IDC_LOG_LIST 1006
 #define IDC_CODE_PAGE 1007
+
+// Controls of IDD_PASSWORD; its buttons are IDOK and IDCANCEL.
+#define IDC_PASSWORD_PROMPT 1010
+#define IDC_PASSWORD 1011

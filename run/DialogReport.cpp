@@ -71,7 +71,6 @@ bool DialogReport::StopWanted() {
 }
 
 PasswordAnswer DialogReport::AskPassword(bool again, Secret& password) {
-  if (!windows_.askPassword) return PasswordAnswer::Cancelled;
   return windows_.askPassword(again, [this] { return control_.stopRequested.load(); }, password);
 }
 
