@@ -130,6 +130,45 @@ TEST(RunExtract, TheProgressTextSumsUpEachRunAndTheNextRunClearsIt) {
   EXPECT_EQ(L"", host.Text(IDC_PROGRESS_TEXT));
 }
 
+// The password box comes up over the dialog during the run: a wrong password is asked for again
+// with its own text, the right one opens the members, and 취소 skips them with their lines.
+TEST(RunExtract, ThePasswordBoxAsksDuringTheRun) {
+  TempFolder temp;
+  ASSERT_TRUE(MakeZip(temp / L"p.zip", {{"open.txt", "open"}, {"one.txt", "first secret", 8, false, "s3cret"}}));
+  const struct {
+    const char* what;
+    std::vector<const wchar_t*> typed;  // null for 취소
+    std::vector<std::wstring> prompts;
+    std::vector<std::wstring> lines;
+  } cases[] = {
+      {"wrong, then right",
+       {L"wrong", L"s3cret"},
+       {L"암호 걸린 압축 파일임. 암호를 넣어 주삼.", L"암호가 틀렸음. 다시 넣어 주삼."},
+       {L"open.txt,4bytes", L"one.txt,12bytes"}},
+      {"cancelled", {nullptr}, {L"암호 걸린 압축 파일임. 암호를 넣어 주삼."}, {L"open.txt,4bytes", L"one.txt,12bytes", kNeedsPassword}},
+  };
+  for (const auto& c : cases) {
+    TempFolder out;
+    DialogHost host;
+    std::vector<std::wstring> prompts;
+    size_t answered = 0;
+    host.OnDialog([&](HWND box) {
+      wchar_t prompt[256] = L"";
+      GetDlgItemTextW(box, IDC_PASSWORD_PROMPT, prompt, 256);
+      prompts.push_back(prompt);
+      const wchar_t* typed = answered < c.typed.size() ? c.typed[answered] : nullptr;
+      ++answered;
+      if (typed != nullptr) SetDlgItemTextW(box, IDC_PASSWORD, typed);
+      PostMessageW(box, WM_COMMAND, typed != nullptr ? IDOK : IDCANCEL, 0);
+    });
+    host.Extract(temp / L"p.zip", out / L"out");
+    EXPECT_EQ(c.prompts, prompts) << c.what;
+    EXPECT_EQ(Ended(c.lines), host.Lines()) << c.what;
+    // The password is never in the log.
+    for (const std::wstring& line : host.Lines()) EXPECT_EQ(std::wstring::npos, line.find(L"s3cret")) << c.what;
+  }
+}
+
 // A run makes each member's folders when it needs them, whatever order the members come in
 // and whether the folders are there already from a run before.
 TEST(RunExtract, MembersGetTheirFoldersInAnyOrder) {
