@@ -154,7 +154,11 @@ int Wait(const wchar_t* processId, bool extract) {
   WaitUntilPainted(dialog);
   if (box != nullptr) WaitUntilPainted(box);
   PrintArea(dialog, box);
-  if (box != nullptr) PrintLines("box", Text(GetDlgItem(box, 0xFFFF)));
+  // A message box's text, or the password box's question.
+  if (box != nullptr) {
+    HWND password = GetDlgItem(box, IDC_PASSWORD_PROMPT);
+    PrintLines("box", Text(password != nullptr ? password : GetDlgItem(box, 0xFFFF)));
+  }
   for (const std::wstring& line : RemoteLogLines(log)) PrintLines("log", line);
   return box != nullptr ? 2 : 0;
 }
@@ -166,7 +170,8 @@ int Close(const wchar_t* processId) {
   HWND dialog = FindVelkDialog(id);
   for (DWORD waited = 0; waited < kCloseWaitMs && Running(process.get()); waited += kPollMs) {
     if (HWND box = FindOtherDialog(id, dialog)) {
-      PostMessageW(box, WM_COMMAND, IDOK, 0);
+      // The password box is cancelled: an empty password would only be asked for again.
+      PostMessageW(box, WM_COMMAND, GetDlgItem(box, IDC_PASSWORD) != nullptr ? IDCANCEL : IDOK, 0);
     } else if (dialog != nullptr) {
       PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), LPARAM(GetDlgItem(dialog, IDCANCEL)));
     }
