@@ -35,7 +35,8 @@ mark_built() { echo "$2" >"$deps/$1/.built"; }
 fetch_source_files() {
   local package=$1 work="$deps/src/$1-files"
   shift
-  if [ ! -f "$work/.unpacked" ]; then
+  # The stamp names the files taken, so that a recipe that takes more unpacks again.
+  if [ "$(cat "$work/.unpacked" 2>/dev/null)" != "$*" ]; then
     rm -rf "$work"
     mkdir -p "$work"
     (cd "$work" && apt-get source -q --tar-only "$package" >apt-source.log 2>&1) || {
@@ -44,7 +45,7 @@ fetch_source_files() {
     }
     tar -xf "$work"/*.orig.tar.* -C "$work" --wildcards "$@"
     rm -f "$work"/*.orig.tar.*
-    touch "$work/.unpacked"
+    echo "$*" >"$work/.unpacked"
   fi
   find "$work" -mindepth 1 -maxdepth 1 -type d | head -n 1
 }
