@@ -11,22 +11,6 @@
 
 namespace {
 
-std::string Encode(const std::wstring& text, UINT codePage) {
-  const int length = WideCharToMultiByte(codePage, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string bytes(size_t(length), '\0');
-  WideCharToMultiByte(codePage, 0, text.data(), int(text.size()), &bytes[0], length, nullptr, nullptr);
-  return bytes;
-}
-
-// An Info-ZIP Unicode Path extra field (0x7075) that gives `utf8` as the name stored as `stored`.
-std::string UnicodePathField(const std::string& stored, const std::string& utf8) {
-  const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(stored.data()), uInt(stored.size()));
-  const size_t size = 5 + utf8.size();
-  std::string field = {'\x75', '\x70', char(size), char(size >> 8), '\x01'};
-  for (int shift = 0; shift < 32; shift += 8) field += char(crc >> shift);
-  return field + utf8;
-}
-
 std::vector<std::string> Bytes(const std::vector<StoredName>& names) {
   std::vector<std::string> bytes;
   for (const StoredName& name : names) bytes.push_back(name.bytes);

@@ -9,7 +9,7 @@
 namespace {
 
 // The text as the code page writes it; empty when the page lacks one of its characters.
-std::string Encode(const std::wstring& text, unsigned codePage) {
+std::string EncodeExactly(const std::wstring& text, unsigned codePage) {
   const DWORD flags = codePage == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
   BOOL lossy = FALSE;
   BOOL* lossyOut = codePage == CP_UTF8 ? nullptr : &lossy;
@@ -21,7 +21,7 @@ std::string Encode(const std::wstring& text, unsigned codePage) {
 
 std::vector<std::string> EncodeAll(const std::vector<std::wstring>& names, unsigned codePage) {
   std::vector<std::string> encoded;
-  for (const std::wstring& name : names) encoded.push_back(Encode(name, codePage));
+  for (const std::wstring& name : names) encoded.push_back(EncodeExactly(name, codePage));
   return encoded;
 }
 
@@ -71,7 +71,7 @@ TEST(GuessCodePage, RealisticNamesFindTheirCodePageSurely) {
 
 TEST(GuessCodePage, AsciiNamesAreIgnoredBesideOthers) {
   std::vector<std::string> names = {"readme.txt", "src/main.c", "Makefile"};
-  names.push_back(Encode(L"한글 문서.hwp", 949));
+  names.push_back(EncodeExactly(L"한글 문서.hwp", 949));
   EXPECT_EQ(949u, GuessCodePage(names).codePage);
 }
 
@@ -88,7 +88,7 @@ TEST(GuessCodePage, NamesThatNoPageReadsNameNoPageAndAreNotSure) {
   const std::vector<std::string> cases[] = {
       {"\xff\xfe\xfd\xfc"},
       // The first reads in 932 alone, the second in every page but 932.
-      {Encode(L"ｱｲｳ.txt", 932), "\x81\xfd.txt"},
+      {EncodeExactly(L"ｱｲｳ.txt", 932), "\x81\xfd.txt"},
   };
   for (const std::vector<std::string>& names : cases) {
     const CodePageGuess guess = GuessCodePage(names);
@@ -106,11 +106,11 @@ TEST(GuessCodePage, AnUnclearAnswerIsTheBestPageNotSure) {
       // One two-byte character: 가, 啊, ｰｱ and 陛 alike, 가 a little likelier.
       {{"\xb0\xa1.txt"}, 949},
       // A Korean word of two syllables that reads as two Chinese characters as well.
-      {{Encode(L"훈제.txt", 949)}, 949},
+      {{EncodeExactly(L"훈제.txt", 949)}, 949},
       // Bytes that no text puts there, least unlikely as 936's euro signs.
       {{"\x80\x80\x80\x80.bin"}, 936},
       // Names of two code pages in one archive: the page that reads both best.
-      {{Encode(L"日本語の資料.txt", 932), Encode(L"中文资料说明.txt", 936)}, 936},
+      {{EncodeExactly(L"日本語の資料.txt", 932), EncodeExactly(L"中文资料说明.txt", 936)}, 936},
       // Private-use and user-defined areas in most pages, rare characters in Big5.
       {{"\xf0\x40\xf0\x41\xf0\x42"}, 950},
   };
@@ -138,7 +138,7 @@ TEST(GuessCodePage, MacArchivesAreUtf8) {
       {"Cafe\xcc\x81 Cre\xcc\x80me/menu.pdf", "__MACOSX/Cafe\xcc\x81 Cre\xcc\x80me/._menu.pdf"},
       {data + "/" + palette, "__MACOSX/" + data + "/._" + palette},
       // Names that the Chinese pages read as well, told apart by what macOS added.
-      {Encode(L"系统.txt", CP_UTF8), "__MACOSX/", "__MACOSX/._" + Encode(L"系统.txt", CP_UTF8)},
+      {EncodeExactly(L"系统.txt", CP_UTF8), "__MACOSX/", "__MACOSX/._" + EncodeExactly(L"系统.txt", CP_UTF8)},
   };
   for (const std::vector<std::string>& names : cases) {
     const CodePageGuess guess = GuessCodePage(names);
@@ -146,7 +146,7 @@ TEST(GuessCodePage, MacArchivesAreUtf8) {
     EXPECT_TRUE(guess.sure) << names[0];
   }
   // "._" names from another system keep their page.
-  const std::string japanese = Encode(L"写真/旅行.jpg", 932);
+  const std::string japanese = EncodeExactly(L"写真/旅行.jpg", 932);
   EXPECT_EQ(932u, GuessCodePage({japanese, "._" + japanese}).codePage);
 }
 
@@ -160,7 +160,7 @@ TEST(GuessCodePage, HalfWidthKatakanaIsJapanese) {
       L"ﾏﾆｭｱﾙ_v2.pdf", L"ｹﾞｰﾑ_save.dat",   L"ｻﾝﾌﾟﾙ ﾃﾞｰﾀ.csv",  L"ﾒｰﾙ.eml",       L"ﾈｯﾄﾜｰｸ設定.txt",
   };
   for (const wchar_t* name : names) {
-    const std::string bytes = Encode(name, 932);
+    const std::string bytes = EncodeExactly(name, 932);
     ASSERT_FALSE(bytes.empty()) << Utf8(name);
     EXPECT_EQ(932u, GuessCodePage({bytes}).codePage) << Utf8(name);
   }

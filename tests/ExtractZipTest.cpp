@@ -236,19 +236,6 @@ TEST(ExtractZip, Utf8NamesComeOutComposed) {
   EXPECT_EQ(L"폴더/한글2.txt,1bytes", korean.lines[1]);
 }
 
-// An Info-ZIP Unicode Path field (0x7075): version 1, the CRC-32 of the stored name, the name
-// in UTF-8.
-std::string UnicodePathField(const std::string& stored, const std::string& utf8, uLong crc = 0) {
-  if (crc == 0) crc = crc32(0, reinterpret_cast<const Bytef*>(stored.data()), uInt(stored.size()));
-  std::string body = "\x01";
-  for (int i = 0; i < 4; ++i) body += char((crc >> (8 * i)) & 0xFF);
-  body += utf8;
-  std::string field = "\x75\x70";
-  field += char(body.size() & 0xFF);
-  field += char(body.size() >> 8);
-  return field + body;
-}
-
 // A name that the writer's code page could not hold arrives as '?', and its exact form in the
 // Unicode Path field; a field left from before the name changed (its CRC is another name's)
 // is not taken.

@@ -218,20 +218,24 @@ bool AskPassword(Walk& walk, bool again, Next& next) {
   return false;
 }
 
+// A member no password opens: its line and the reason, or the stop that came meanwhile.
+void ReportNoPassword(Walk& walk, const wchar_t* name, const unz_file_info64& info, Next next) {
+  if (next == Next::End) {
+    walk.report.Stopped();
+    return;
+  }
+  MemberLine(walk, name, info);
+  walk.report.Failed(Failure::NeedsPassword);
+}
+
 // Opens the current member's data, asking for the password of an encrypted one until it opens
 // or the user gives up; true when it is open. Otherwise the member's failure is reported, and
 // `next` says whether the walk goes on.
 bool OpenData(Walk& walk, const wchar_t* name, const unz_file_info64& info, bool wrongBefore, Next& next) {
   next = Next::Member;
   const bool encrypted = (info.flag & kEncryptedFlag) != 0;
-  bool again = wrongBefore;
-  if (encrypted && (walk.passwordState == Password::Unasked || wrongBefore) && !AskPassword(walk, again, next)) {
-    if (next == Next::End) {
-      walk.report.Stopped();
-    } else {
-      MemberLine(walk, name, info);
-      walk.report.Failed(Failure::NeedsPassword);
-    }
+  if (encrypted && (walk.passwordState == Password::Unasked || wrongBefore) && !AskPassword(walk, wrongBefore, next)) {
+    ReportNoPassword(walk, name, info, next);
     return false;
   }
   for (;;) {
@@ -246,12 +250,7 @@ bool OpenData(Walk& walk, const wchar_t* name, const unz_file_info64& info, bool
       case ZipDataResult::NeedsPassword:
         // Archives may mix passwords: one that does not open this member is asked for again.
         if (AskPassword(walk, true, next)) continue;
-        if (next == Next::End) {
-          walk.report.Stopped();
-        } else {
-          MemberLine(walk, name, info);
-          walk.report.Failed(Failure::NeedsPassword);
-        }
+        ReportNoPassword(walk, name, info, next);
         return false;
       case ZipDataResult::UnsupportedMethod:
       case ZipDataResult::UnsupportedEncryption:

@@ -121,3 +121,10 @@ std::wstring Widen(const std::string& utf8) {
   if (length > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), &out[0], length);
   return out;
 }
+
+std::string Encode(const std::wstring& text, unsigned codePage) {
+  const int length = WideCharToMultiByte(codePage, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string bytes(size_t(length > 0 ? length : 0), '\0');
+  if (length > 0) WideCharToMultiByte(codePage, 0, text.data(), int(text.size()), &bytes[0], length, nullptr, nullptr);
+  return bytes;
+}

@@ -44,4 +44,6 @@ bool FolderExists(const std::wstring& path);
 std::vector<std::wstring> ListTree(const std::wstring& root);
 
 std::string Utf8(const std::wstring& text);
+// `text` as the bytes of `codePage`, as an archiver of that system stores a name.
+std::string Encode(const std::wstring& text, unsigned codePage);
 std::wstring Widen(const std::string& utf8);

@@ -105,3 +105,12 @@ bool MakeZipOfZeros(const std::wstring& path, const std::string& name, unsigned 
   for (const ZipEntry& entry : after) ok = ok && AddEntry(zip, entry);
   return Finish(zip, temporary, path, ok);
 }
+
+std::string UnicodePathField(const std::string& stored, const std::string& utf8) {
+  const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(stored.data()), uInt(stored.size()));
+  const size_t size = 5 + utf8.size();
+  std::string field = {'\x75', '\x70', char(size), char(size >> 8), '\x01'};
+  for (int shift = 0; shift < 32; shift += 8) field += char(crc >> shift);
+  return field + utf8;
+}
+

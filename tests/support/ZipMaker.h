@@ -14,6 +14,10 @@ struct ZipEntry {
   std::string extra = {};        // extra field, in both the local and the central header
 };
 
+// An Info-ZIP Unicode Path extra field (0x7075), version 1, that gives `utf8` as the name stored
+// as `stored` (its CRC-32 is that of `stored`).
+std::string UnicodePathField(const std::string& stored, const std::string& utf8);
+
 // Writes a ZIP archive with minizip's writer; false when it could not be written.
 bool MakeZip(const std::wstring& path, const std::vector<ZipEntry>& entries);
 
