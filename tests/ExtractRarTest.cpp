@@ -252,7 +252,7 @@ TEST(ExtractRar, TheLogSaysWhatIsOnDisk) {
        {L"link,0bytes", kCannotCreate, L"c.txt,1bytes"},
        {L"c.txt"}},
       {"a name the library cleans", MakeRar4({{L"r13<>|.txt", "r"}, {L"docs", "", true}}),
-       {L"r13<>|.txt,1bytes", L"docs,0bytes"},
+       {L"r13___.txt,1bytes", L"docs,0bytes"},
        {L"docs\\", L"r13___.txt"}},
       {"a path longer than MAX_PATH", MakeRar5({{deep, "d"}}),
        {deep + L",1bytes"},
@@ -325,12 +325,12 @@ TEST(ExtractRar, HostileNamesStayInsideTheDestination) {
     ASSERT_TRUE(WriteBytes(temp / L"evil.rar", make(members)));
     DialogHost host;
     host.Extract(temp / L"evil.rar", temp / L"a\\b\\out\\");
-    // The library shows a ':' of a stored name as '_'.
-    EXPECT_EQ(Ended({L"..\\evil1.txt,1bytes", L"a\\.. \\b.txt,1bytes", kCannotCreate, L"a_b.txt,1bytes",
-                     L"CON,1bytes", L"x\\NUL.txt,1bytes", L"..\\..\\evil2.txt,1bytes", L"a\\..\\..\\c.txt,1bytes",
-                     L"d\\. \\e.txt,1bytes", kCannotCreate, L"C_\\evil3.txt,1bytes", L"\\\\..\\.. \\f.txt,1bytes",
-                     kCannotCreate, L"\\\\..\\NUL .x\\g.txt,1bytes", kCannotCreate, L"r13<>|.txt,1bytes",
-                     L"safe.txt,1bytes"}),
+    // Each line shows the name as written, or, refused, as stored; the library shows a ':' of a
+    // stored name as '_'.
+    EXPECT_EQ(Ended({L"evil1.txt,1bytes", L"a\\.. \\b.txt,1bytes", kCannotCreate, L"a_b.txt,1bytes", L"_CON,1bytes",
+                     L"x\\_NUL.txt,1bytes", L"evil2.txt,1bytes", L"c.txt,1bytes", L"d\\. \\e.txt,1bytes",
+                     kCannotCreate, L"C_\\evil3.txt,1bytes", L"\\\\..\\.. \\f.txt,1bytes", kCannotCreate,
+                     L"\\\\..\\NUL .x\\g.txt,1bytes", kCannotCreate, L"r13___.txt,1bytes", L"safe.txt,1bytes"}),
               host.Lines());
     EXPECT_EQ((std::vector<std::wstring>{L"C_\\", L"C_\\evil3.txt", L"_CON", L"a_b.txt", L"c.txt", L"evil1.txt",
                                          L"evil2.txt", L"r13___.txt", L"safe.txt", L"x\\", L"x\\_NUL.txt"}),

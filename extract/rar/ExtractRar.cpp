@@ -64,9 +64,10 @@ int CALLBACK OnListingRequest(UINT message, LPARAM, LPARAM, LPARAM detail) {
   return message == UCM_PROCESSDATA ? 1 : -1;
 }
 
-// Extracts the member whose header was read last, or skips it when it cannot be written
-// safely; the library is at the next member afterwards either way.
-void ExtractMember(Walk& walk, RARHeaderDataEx& header) {
+// Extracts the member whose header was read last to `path` (null when its name is refused), or
+// skips it when it cannot be written safely; the library is at the next member afterwards
+// either way.
+void ExtractMember(Walk& walk, const RARHeaderDataEx& header, const wchar_t* path) {
   // Without a password the library would fail on an encrypted member and then lose its
   // place in the archive, dropping every member after it.
   if (header.Flags & RHDF_ENCRYPTED) {
@@ -76,15 +77,15 @@ void ExtractMember(Walk& walk, RARHeaderDataEx& header) {
   }
   // A name that would leave the destination, or that Windows would read as a device or a
   // stream once the library has cleaned it, is never handed to the file system.
-  wchar_t path[kRarPathChars];
-  if (!RarMemberPath(walk.destination, header.FileNameW, path)) {
+  if (path == nullptr) {
     RARProcessFileW(walk.archive, RAR_SKIP, nullptr, nullptr);
     ReportResult(walk.report, ERAR_ECREATE);
     return;
   }
   // Given the path it would make itself, the library writes there and nowhere else: no second
   // try under a name of its own.
-  const int result = RARProcessFileW(walk.archive, RAR_EXTRACT, const_cast<wchar_t*>(walk.destination), path);
+  const int result = RARProcessFileW(walk.archive, RAR_EXTRACT, const_cast<wchar_t*>(walk.destination),
+                                     const_cast<wchar_t*>(path));
   if (walk.cut) return;
   // The library reports success for a link the system did not make and for a member whose
   // data began in a volume that is not there; the log must not say such a member was written.
@@ -153,14 +154,17 @@ ExtractOutcome ExtractRar(const ExtractJob& job, ExtractReport& report) {
       if (read != ERAR_END_ARCHIVE && members > 0) report.Failed(Failure::ErrorCode, L"", read);
       break;
     }
+    // The line shows the name as it is written; a refused one as it is stored.
+    wchar_t path[kRarPathChars];
+    const wchar_t* written = RarMemberPath(job.destination, header.FileNameW, path);
     const uint64_t size = (static_cast<uint64_t>(header.UnpSizeHigh) << 32) | header.UnpSize;
-    report.MemberLine(header.FileNameW, size, LineShape::SizeAfterComma);
+    report.MemberLine(written != nullptr ? written : header.FileNameW, size, LineShape::SizeAfterComma);
     report.MemberBegins(size);
     if (report.StopWanted()) {
       report.Stopped();
       break;
     }
-    ExtractMember(walk, header);
+    ExtractMember(walk, header, written != nullptr ? path : nullptr);
     if (walk.cut) {
       report.Stopped();
       break;
