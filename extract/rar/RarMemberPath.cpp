@@ -40,8 +40,7 @@ const wchar_t* RarMemberPath(const wchar_t* destination, const wchar_t* name, wc
   return IsSafeMemberPath(member) ? member : nullptr;
 }
 
-int IsOnDisk(const wchar_t* path, int folder) {
+int IsFileOnDisk(const wchar_t* path) {
   const unsigned attributes = GetFileAttr(path);
-  if (attributes == INVALID_FILE_ATTRIBUTES) return 0;
-  return !folder || (attributes & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0;
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0;
 }

@@ -18,6 +18,6 @@ constexpr size_t kRarPathChars = 2048;
 // does not pass, or when the path would not fit.
 const wchar_t* RarMemberPath(const wchar_t* destination, const wchar_t* name, wchar_t (&path)[kRarPathChars]);
 
-// 1 when something is at `path`, a folder when `folder` is not 0, looked for as the library
-// looks (again through "\\?\" when the plain path fails, as it does past MAX_PATH); else 0.
-int IsOnDisk(const wchar_t* path, int folder);
+// 1 when a file (not a folder) is at `path`, looked for as the library looks (again through
+// "\\?\" when the plain path fails, as it does past MAX_PATH); else 0.
+int IsFileOnDisk(const wchar_t* path);
