@@ -55,10 +55,10 @@ uint64_t SizeOf(const RARHeaderDataEx& header) { return (uint64_t(header.UnpSize
 // under the member's line, or from the header read that ended the walk (`header`), which
 // concerns the archive past the last member read.
 void ReportFailure(Walk& walk, int code, bool header) {
-  // A volume that is not there is named once, under the member whose data runs into it or
-  // after the last member when the next header is in it.
+  // A volume that is not there is named under the member whose data runs into it, and after
+  // the last member when the next header is in it unless that member named it already.
   if (code == ERAR_EOPEN && !walk.missingVolume.empty()) {
-    if (!walk.volumeNamed) walk.report.Failed(Failure::CannotOpen, walk.missingVolume.c_str());
+    if (!header || !walk.volumeNamed) walk.report.Failed(Failure::CannotOpen, walk.missingVolume.c_str());
     walk.volumeNamed = true;
     return;
   }
