@@ -4,11 +4,16 @@
 #include <gtest/gtest.h>
 #include <unrar/dll.hpp>
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <thread>
 
 #include "app/resource.h"
+#include "common/Scoped.h"
+#include "extract/rar/RarVolumeEnd.h"
 #include "tests/support/DialogHost.h"
 #include "tests/support/RecordingReport.h"
 #include "tests/support/Texts.h"
@@ -93,27 +98,54 @@ TEST(ExtractRar, ExtractsSolidAndMultiVolumeArchives) {
   }
 }
 
-TEST(ExtractRar, AMissingVolumeEndsTheWalkWithItsCode) {
+// A volume that is not there is named once, under the member whose data runs into it; the
+// members after it are lost with it.
+TEST(ExtractRar, AMissingVolumeIsNamedOnce) {
   SKIP_WITHOUT_FIXTURES();
-  TempFolder temp;
-  std::vector<std::wstring> parts;
-  for (int i = 1; i <= 8; ++i) {
-    parts.push_back(L"test_read_format_rar5_multiarchive.part0" + std::to_wstring(i) + L".rar");
-  }
-  CopyFixtures(temp, parts);
   const std::wstring bin = L"home\\antek\\temp\\build\\unrar5\\libarchive\\bin\\";
-  // The second member runs from the third volume to the eighth.
-  const std::wstring missing = temp / parts[4];
-  SetFileAttributesW(missing.c_str(), FILE_ATTRIBUTE_NORMAL);
-  ASSERT_TRUE(DeleteFileW(missing.c_str()));
-  const Extraction cut = ExtractInto(temp.path(), temp / parts[0]);
-  EXPECT_EQ(Ended({bin + L"bsdcat_test,144608bytes", bin + L"bsdtar_test,365672bytes", L" 에러 : 에러코드(15)",
-                   L" 에러 : 에러코드(15)"}),
-            cut.lines);
-  // Without the volume the headers cannot all be read: no totals, only the count.
-  EXPECT_EQ(L"2, 에러 1", cut.progress);
-  EXPECT_EQ(144608u, ReadBytes(temp / L"out\\" + bin + L"bsdcat_test").size());
-  EXPECT_FALSE(FileExists(temp / L"out\\" + bin + L"bsdtar_test"));
+  struct Case {
+    const wchar_t* set;  // the volumes' names, %d standing for the number
+    int volumes;
+    int missing;
+    std::vector<std::wstring> lines;  // before the missing volume's
+    const wchar_t* progress;
+    std::wstring whole;  // a member written whole, of `size` bytes
+    size_t size;
+    std::wstring lost;   // the member that runs into the missing volume
+  } cases[] = {
+      // The second member runs from the third volume to the eighth.
+      {L"test_read_format_rar5_multiarchive.part%02d.rar", 8, 5,
+       {bin + L"bsdcat_test,144608bytes", bin + L"bsdtar_test,365672bytes"}, L"2, 에러 1", bin + L"bsdcat_test",
+       144608, bin + L"bsdtar_test"},
+      // The last volume holds the end of a file, then links and folders.
+      {L"test_rar_multivolume_uncompressed_files.part%02d.rar", 10, 10,
+       {L"testdir\\LibarchiveAddingTest2.html,20111bytes",
+        L"testdir\\testsubdir\\LibarchiveAddingTest2.html,20111bytes", L"LibarchiveAddingTest2.html,20111bytes",
+        L"testdir\\LibarchiveAddingTest.html,20111bytes", L"testdir\\testsubdir\\LibarchiveAddingTest.html,20111bytes",
+        L"LibarchiveAddingTest.html,20111bytes"},
+       L"6, 에러 1", L"testdir\\testsubdir\\LibarchiveAddingTest.html", 20111, L"LibarchiveAddingTest.html"},
+  };
+  for (const Case& c : cases) {
+    TempFolder temp;
+    std::vector<std::wstring> parts;
+    for (int i = 1; i <= c.volumes; ++i) {
+      wchar_t name[MAX_PATH];
+      swprintf(name, MAX_PATH, c.set, i);
+      parts.push_back(name);
+    }
+    CopyFixtures(temp, parts);
+    const std::wstring missing = temp / parts[c.missing - 1];
+    SetFileAttributesW(missing.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ASSERT_TRUE(DeleteFileW(missing.c_str()));
+    const Extraction cut = ExtractInto(temp.path(), temp / parts[0]);
+    std::vector<std::wstring> lines = c.lines;
+    lines.push_back(kOpenFailed + missing);
+    EXPECT_EQ(Ended(lines), cut.lines) << Utf8(c.set);
+    // Without the volume the headers cannot all be read: no totals, only the count.
+    EXPECT_EQ(c.progress, cut.progress) << Utf8(c.set);
+    EXPECT_EQ(c.size, ReadBytes(temp / (L"out\\" + c.whole)).size()) << Utf8(c.set);
+    EXPECT_FALSE(FileExists(temp / (L"out\\" + c.lost))) << Utf8(c.set);
+  }
 }
 
 TEST(ExtractRar, EncryptedMembersAreSkippedAndTheWalkGoesOn) {
@@ -124,18 +156,26 @@ TEST(ExtractRar, EncryptedMembersAreSkippedAndTheWalkGoesOn) {
     std::vector<std::wstring> files;
   } cases[] = {
       {L"test_read_format_rar4_encrypted.rar",
-       {L"a.txt,18bytes", L"b.txt,18bytes", kNoPassword, L"c.txt,18bytes", L"d.txt,18bytes", kNoPassword},
+       {L"a.txt,18bytes", L"b.txt,18bytes", kNeedsPassword, L"c.txt,18bytes", L"d.txt,18bytes", kNeedsPassword},
        {L"a.txt", L"c.txt"}},
       {L"test_read_format_rar5_encrypted.rar",
-       {L"a.txt,18bytes", L"b.txt,18bytes", kNoPassword, L"c.txt,18bytes", L"d.txt,18bytes", kNoPassword},
+       {L"a.txt,18bytes", L"b.txt,18bytes", kNeedsPassword, L"c.txt,18bytes", L"d.txt,18bytes", kNeedsPassword},
        {L"a.txt", L"c.txt"}},
       // In a solid archive even skipping a member means unpacking it, which needs the
-      // password; the library then loses its place, and the next header read says so.
-      {L"test_read_format_rar4_solid_encrypted.rar", {L"a.txt,18bytes", kNoPassword, L" 에러 : 에러코드(12)"}, {}},
-      {L"test_read_format_rar5_solid_encrypted.rar", {L"a.txt,18bytes", kNoPassword, L" 에러 : 에러코드(12)"}, {}},
+      // password, and every later member's data continues from it: each needs the password.
+      {L"test_read_format_rar4_solid_encrypted.rar",
+       {L"a.txt,18bytes", kNeedsPassword, L"b.txt,18bytes", kNeedsPassword, L"c.txt,18bytes", kNeedsPassword,
+        L"d.txt,18bytes", kNeedsPassword},
+       {}},
+      {L"test_read_format_rar5_solid_encrypted.rar",
+       {L"a.txt,18bytes", kNeedsPassword, L"b.txt,18bytes", kNeedsPassword, L"c.txt,18bytes", kNeedsPassword,
+        L"d.txt,18bytes", kNeedsPassword},
+       {}},
       {L"test_read_format_rar_encryption_partially.rar",
-       {L"foo.txt,16bytes", kNoPassword, L"bar.txt,16bytes"},
+       {L"foo.txt,16bytes", kNeedsPassword, L"bar.txt,16bytes"},
        {L"bar.txt"}},
+      // Encrypted headers: not even the names can be read.
+      {L"test_read_format_rar5_encrypted_filenames.rar", {kNeedsPassword}, {}},
   };
   for (const Case& c : cases) {
     TempFolder temp;
@@ -192,9 +232,203 @@ TEST(ExtractRar, ReportsDamagedDataAndHeaders) {
     TempFolder second;
     const Extraction header = ExtractAlone(ExtractRar, second.path(), temp / L"header.rar");
     // The library still hands out the header whose checksum is wrong, and says so at the next
-    // read; without its line the walk would end there in silence.
-    EXPECT_EQ(Ended({L"one.txt,12bytes", L"two.txt,13bytes", L"three.txt,12bytes", L" 에러 : 에러코드(12)"}),
-              header.lines);
+    // read: the damage is the archive's, past the last member read.
+    EXPECT_EQ(Ended({L"one.txt,12bytes", L"two.txt,13bytes", L"three.txt,12bytes", kArchiveDamaged}), header.lines);
+  }
+}
+
+// A file whose header holds no checksum of its data and gives `size` as its unpacked size.
+RarMember Declared(const wchar_t* name, const char* data, uint64_t size) {
+  RarMember member{name, data};
+  member.dataCrc = false;
+  member.declaredSize = size;
+  return member;
+}
+
+// Without a checksum the library takes data shorter than its header says as whole; the bytes
+// written tell. The line, which comes before the data, keeps the declared size.
+TEST(ExtractRar, AMemberShorterThanItSaysIsDamaged) {
+  struct Case {
+    const char* what;
+    RarMember member;
+    std::vector<std::wstring> lines;
+    const char* written;
+  } cases[] = {
+      {"100 bytes declared, 10 stored", Declared(L"short.txt", "0123456789", 100),
+       {L"short.txt,100bytes", kDamaged}, "0123456789"},
+      {"an empty file declared as 10^19 bytes", Declared(L"empty.txt", "", 10000000000000000000ULL),
+       {L"empty.txt,10000000000000000000bytes", kDamaged}, ""},
+      {"as long as declared", Declared(L"whole.txt", "0123456789", 10), {L"whole.txt,10bytes"}, "0123456789"},
+  };
+  for (const Case& c : cases) {
+    TempFolder temp;
+    ASSERT_TRUE(WriteBytes(temp / L"made.rar", MakeRar5({c.member, {L"after.txt", "a"}})));
+    const Extraction run = ExtractAlone(ExtractRar, temp.path(), temp / L"made.rar");
+    std::vector<std::wstring> lines = c.lines;
+    lines.push_back(L"after.txt,1bytes");
+    EXPECT_EQ(Ended(lines), run.lines) << c.what;
+    ASSERT_TRUE(FileExists(temp / (L"out\\" + c.member.name))) << c.what;
+    EXPECT_EQ(c.written, ReadBytes(temp / (L"out\\" + c.member.name))) << c.what;
+  }
+}
+
+std::string WithoutLast(const std::string& bytes, size_t count) { return bytes.substr(0, bytes.size() - count); }
+
+// A RAR 4 archive whose main header marks it as the first volume of a set.
+std::string AsVolume4(std::string archive) {
+  constexpr size_t kMainHeader = 7;  // after the signature
+  constexpr size_t kMainHeaderBytes = 13;
+  archive[kMainHeader + 3] |= 0x01;  // a volume
+  archive[kMainHeader + 4] |= 0x01;  // the first
+  const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(&archive[kMainHeader + 2]), kMainHeaderBytes - 2);
+  archive[kMainHeader] = char(crc & 0xff);
+  archive[kMainHeader + 1] = char((crc >> 8) & 0xff);
+  return archive;
+}
+
+// The library takes the end of the file for the end of the archive wherever it is cut between
+// headers; where the format says how an archive ends, a missing end is damage.
+TEST(ExtractRar, AnArchiveCutBetweenHeadersIsDamaged) {
+  const std::vector<RarMember> three = {{L"a.txt", "a"}, {L"b.txt", "b"}, {L"c.txt", "c"}};
+  const std::vector<RarMember> two = {{L"a.txt", "a"}, {L"b.txt", "b"}};
+  const std::vector<std::wstring> all = {L"a.txt,1bytes", L"b.txt,1bytes", L"c.txt,1bytes"};
+  const std::vector<std::wstring> lost = {L"a.txt,1bytes", L"b.txt,1bytes", L"c.txt,1bytes", kArchiveDamaged};
+  constexpr size_t kEnd5 = 8;  // bytes of the end-of-archive block
+  constexpr size_t kEnd4 = 7;
+  struct Case {
+    const char* what;
+    std::string archive;
+    std::vector<std::wstring> lines;
+  } cases[] = {
+      {"RAR 5 whole", MakeRar5(three), all},
+      {"RAR 5 without its end", WithoutLast(MakeRar5(three), kEnd5), lost},
+      {"RAR 5 cut in its end", WithoutLast(MakeRar5(three), 3), lost},
+      {"RAR 5 cut before the last member", WithoutLast(MakeRar5(two), kEnd5),
+       {L"a.txt,1bytes", L"b.txt,1bytes", kArchiveDamaged}},
+      {"RAR 5 cut after its main header", WithoutLast(MakeRar5({}), kEnd5), {kArchiveDamaged}},
+      {"RAR 5 padded with zeros, as RAR pads volumes", MakeRar5(three) + std::string(9, '\0'), all},
+      // RAR can leave the block out of an archive that is not a volume.
+      {"RAR 4 without its end", WithoutLast(MakeRar4(three), kEnd4), all},
+      {"RAR 4 volume whole", AsVolume4(MakeRar4(three)), all},
+      {"RAR 4 volume without its end", AsVolume4(WithoutLast(MakeRar4(three), kEnd4)), lost},
+  };
+  for (const Case& c : cases) {
+    TempFolder temp;
+    ASSERT_TRUE(WriteBytes(temp / L"made.rar", c.archive));
+    const Extraction run = ExtractAlone(ExtractRar, temp.path(), temp / L"made.rar");
+    EXPECT_EQ(Ended(c.lines), run.lines) << c.what;
+  }
+}
+
+TEST(ExtractRar, SharedArchivesEndAsTheirFormatSays) {
+  SKIP_WITHOUT_FIXTURES();
+  struct Case {
+    const wchar_t* archive;
+    std::vector<std::wstring> lines;
+  } cases[] = {
+      // Made without the block, which a RAR 4 archive may be.
+      {L"test_read_format_rar_noeof.rar", {L"test.txt,20bytes"}},
+      {L"test_read_format_rar5_owner_name_toolong.rar", {L"a,0bytes", kArchiveDamaged}},
+      // The first header is damaged: not a member can be read.
+      {L"test_read_format_rar5_dirdata.rar", {kArchiveDamaged}},
+  };
+  for (const Case& c : cases) {
+    TempFolder temp;
+    const Extraction run = ExtractAlone(ExtractRar, temp.path(), Rar(c.archive));
+    EXPECT_EQ(Ended(c.lines), run.lines) << Utf8(c.archive);
+  }
+}
+
+std::string Bytes(const std::initializer_list<int>& values) {
+  std::string bytes;
+  for (int value : values) bytes += char(value);
+  return bytes;
+}
+
+TEST(RarVolumeEnd, TellsAMissingEndFromTheFirstAndLastBytes) {
+  const std::string signature5("Rar!\x1a\x07\x01\x00", 8);
+  const std::string five = MakeRar5({{L"a.txt", "a"}});
+  const std::string four = MakeRar4({{L"a.txt", "a"}});
+  std::string badCrc5 = five;
+  badCrc5[five.size() - 8] ^= 1;
+  std::string badCrc4 = AsVolume4(four);
+  badCrc4[four.size() - 7] ^= 1;
+  struct Case {
+    const char* what;
+    std::string volume;
+    int lacks;
+  } cases[] = {
+      {"RAR 5 whole", five, 0},
+      {"RAR 5 one byte short", WithoutLast(five, 1), 1},
+      {"RAR 5 with zeros after its end", five + std::string(20, '\0'), 0},
+      {"RAR 5 with other bytes after its end", five + "x", 1},
+      {"RAR 5 whose end has a wrong checksum", badCrc5, 1},
+      // The end of a volume that another follows, with RAR's padding.
+      {"RAR 5 volume", signature5 + Bytes({0x8b, 0x47, 0x51, 0x26, 0x03, 0x05, 0x04, 0x01}) + std::string(9, '\0'), 0},
+      {"RAR 4 without its end", WithoutLast(four, 7), 0},
+      {"RAR 4 volume whole", AsVolume4(four), 0},
+      {"RAR 4 volume without its end", AsVolume4(WithoutLast(four, 7)), 1},
+      {"RAR 4 volume whose end has a wrong checksum", badCrc4, 1},
+      // An end block with the archive's checksum, the volume's number and room for a recovery
+      // volume's record, as RAR writes in a volume.
+      {"RAR 4 volume with a long end", AsVolume4(WithoutLast(four, 7)) +
+           Bytes({0x5e, 0x96, 0x7b, 0x0f, 0x40, 0x14, 0x00, 0xbc, 0xad, 0x2f, 0xce, 0x00, 0x00}) + std::string(7, '\0'),
+       0},
+      {"a program before the archive", "MZ" + five, 0},
+      {"nothing", "", 0},
+  };
+  for (const Case& c : cases) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(c.volume.data());
+    const size_t head = std::min(c.volume.size(), kVolumeHeadBytes);
+    const size_t tail = std::min(c.volume.size(), kVolumeTailBytes);
+    EXPECT_EQ(c.lacks, LacksEndBlock(bytes, head, bytes + c.volume.size() - tail, tail)) << c.what;
+  }
+}
+
+// Named pipes in a space of their own for one case; the library opens each as a client. They are
+// closed with the object.
+class Pipes {
+ public:
+  Pipes(const std::wstring& space, const std::vector<std::wstring>& names)
+      : folder_(L"\\\\.\\pipe\\velk-" + std::to_wstring(GetCurrentProcessId()) + L"-" + space + L"\\") {
+    for (const std::wstring& name : names) {
+      pipes_.emplace_back(CreateNamedPipeW((folder_ + name).c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE, 1, 4096,
+                                           4096, 0, nullptr));
+    }
+  }
+  const std::wstring& folder() const { return folder_; }
+
+ private:
+  std::wstring folder_;
+  std::vector<ScopedFileHandle> pipes_;
+};
+
+// The library refuses to write a member into a device, here a named pipe, as if the write had
+// failed, and stops before passing over its data: the walk must still reach the next member.
+TEST(ExtractRar, AFailedWriteCostsOnlyItsMember) {
+  const std::vector<RarMember> members = {{L"first.txt", "1"}, {L"second.txt", "2"}, {L"third.txt", "3"}};
+  TempFolder temp;
+  ASSERT_TRUE(WriteBytes(temp / L"4.rar", MakeRar4(members)));
+  ASSERT_TRUE(WriteBytes(temp / L"5.rar", MakeRar5(members)));
+  struct Case {
+    const wchar_t* what;
+    std::wstring archive;
+    std::vector<std::wstring> lines;
+  } cases[] = {
+      {L"rar4", temp / L"4.rar",
+       {L"first.txt,1bytes", kCannotWrite, L"second.txt,1bytes", kCannotWrite, L"third.txt,1bytes", kCannotWrite}},
+      {L"rar5", temp / L"5.rar",
+       {L"first.txt,1bytes", kCannotWrite, L"second.txt,1bytes", kCannotWrite, L"third.txt,1bytes", kCannotWrite}},
+      // Each member's data continues the one before: the library reads the archive again for
+      // the second; when that one fails as well, the third is not tried but listed.
+      {L"solid", TestData(L"rar/solid.rar"),
+       {L"first.txt,640bytes", kCannotWrite, L"second.txt,704bytes", kCannotWrite, L"third.txt,640bytes",
+        kCannotWrite}},
+  };
+  for (const Case& c : cases) {
+    const Pipes pipes(c.what, {L"first.txt", L"second.txt", L"third.txt"});
+    const Extraction run = ExtractWith(ExtractRar, c.archive, pipes.folder());
+    EXPECT_EQ(Ended(c.lines), run.lines) << Utf8(c.what);
   }
 }
 
@@ -213,6 +447,12 @@ RarMember Symlink(const wchar_t* name, const wchar_t* target) {
 RarMember HardLink(const wchar_t* name, const wchar_t* target) {
   RarMember member{name, ""};
   member.hardLinkTo = target;
+  return member;
+}
+
+// A link whose header also says it is a folder.
+RarMember ToFolder(RarMember member) {
+  member.folder = true;
   return member;
 }
 
@@ -248,8 +488,21 @@ TEST(ExtractRar, TheLogSaysWhatIsOnDisk) {
       {"a hard link to a member that is not there", MakeRar5({HardLink(L"link", L"missing.txt"), {L"c.txt", "c"}}),
        {L"link,0bytes", kCannotCreate, L"c.txt,1bytes"},
        {L"c.txt"}},
+      // The library makes a hard link whatever its header says: a file.
+      {"a hard link that says it is a folder",
+       MakeRar5({{L"target.txt", "t"}, ToFolder(HardLink(L"link", L"target.txt")), {L"c.txt", "c"}}),
+       {L"target.txt,1bytes", L"link,0bytes", L"c.txt,1bytes"},
+       {L"c.txt", L"link", L"target.txt"}},
+      // The library would make a folder for it, left empty where the system makes no link.
+      {"a symbolic link to a folder, RAR 5",
+       MakeRar5({{L"dir", "", true}, ToFolder(Symlink(L"dirlink", L"dir")), {L"c.txt", "c"}}),
+       {L"dir,0bytes", L"dirlink,3bytes", kCannotCreate, L"c.txt,1bytes"},
+       {L"c.txt", L"dir\\"}},
+      {"a symbolic link to a file, RAR 5", MakeRar5({{L"target.txt", "t"}, Symlink(L"link", L"target.txt")}),
+       {L"target.txt,1bytes", L"link,10bytes", kCannotCreate},
+       {L"target.txt"}},
       {"a name the library cleans", MakeRar4({{L"r13<>|.txt", "r"}, {L"docs", "", true}}),
-       {L"r13<>|.txt,1bytes", L"docs,0bytes"},
+       {L"r13___.txt,1bytes", L"docs,0bytes"},
        {L"docs\\", L"r13___.txt"}},
       {"a path longer than MAX_PATH", MakeRar5({{deep, "d"}}),
        {deep + L",1bytes"},
@@ -291,7 +544,8 @@ TEST(ExtractRar, ReportsTheLinksAndContinuedMembersOfTheSharedArchives) {
       {L"test_read_format_rar5_multiarchive.part02.rar",
        {bin + L"bsdcat_test,144608bytes", kDamaged, bin + L"bsdcat_test,144608bytes", kCannotCreate,
         bin + L"bsdtar_test,365672bytes"}},
-      {L"test_read_format_rar5_symlink.rar", {}},
+      {L"test_read_format_rar5_symlink.rar",
+       {L"file.txt,5bytes", L"symlink.txt,8bytes", kCannotCreate, L"dirlink,3bytes", kCannotCreate, L"dir,0bytes"}},
       {L"test_read_format_rar5_hardlink.rar", {}},
       {L"test_read_format_rar_unicode.rar", {}},
       {L"test_rar_multivolume_uncompressed_files.part01.rar", {}},
@@ -322,12 +576,12 @@ TEST(ExtractRar, HostileNamesStayInsideTheDestination) {
     ASSERT_TRUE(WriteBytes(temp / L"evil.rar", make(members)));
     DialogHost host;
     host.Extract(temp / L"evil.rar", temp / L"a\\b\\out\\");
-    // The library shows a ':' of a stored name as '_'.
-    EXPECT_EQ(Ended({L"..\\evil1.txt,1bytes", L"a\\.. \\b.txt,1bytes", kCannotCreate, L"a_b.txt,1bytes",
-                     L"CON,1bytes", L"x\\NUL.txt,1bytes", L"..\\..\\evil2.txt,1bytes", L"a\\..\\..\\c.txt,1bytes",
-                     L"d\\. \\e.txt,1bytes", kCannotCreate, L"C_\\evil3.txt,1bytes", L"\\\\..\\.. \\f.txt,1bytes",
-                     kCannotCreate, L"\\\\..\\NUL .x\\g.txt,1bytes", kCannotCreate, L"r13<>|.txt,1bytes",
-                     L"safe.txt,1bytes"}),
+    // Each line shows the name as written, or, refused, as stored; the library shows a ':' of a
+    // stored name as '_'.
+    EXPECT_EQ(Ended({L"evil1.txt,1bytes", L"a\\.. \\b.txt,1bytes", kCannotCreate, L"a_b.txt,1bytes", L"_CON,1bytes",
+                     L"x\\_NUL.txt,1bytes", L"evil2.txt,1bytes", L"c.txt,1bytes", L"d\\. \\e.txt,1bytes",
+                     kCannotCreate, L"C_\\evil3.txt,1bytes", L"\\\\..\\.. \\f.txt,1bytes", kCannotCreate,
+                     L"\\\\..\\NUL .x\\g.txt,1bytes", kCannotCreate, L"r13___.txt,1bytes", L"safe.txt,1bytes"}),
               host.Lines());
     EXPECT_EQ((std::vector<std::wstring>{L"C_\\", L"C_\\evil3.txt", L"_CON", L"a_b.txt", L"c.txt", L"evil1.txt",
                                          L"evil2.txt", L"r13___.txt", L"safe.txt", L"x\\", L"x\\_NUL.txt"}),

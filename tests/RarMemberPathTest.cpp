@@ -77,11 +77,33 @@ const PathCase kPaths[] = {
 TEST(RarMemberPath, GivesTheLibrarysPathForATableOfNames) {
   for (const PathCase& c : kPaths) {
     wchar_t path[kRarPathChars] = L"";
-    const int accepted = RarMemberPath(c.destination, c.name, path);
-    EXPECT_EQ(c.path != nullptr, accepted == 1) << Utf8(c.destination) << " + " << Utf8(c.name);
+    const bool accepted = RarMemberPath(c.destination, c.name, path) != nullptr;
+    EXPECT_EQ(c.path != nullptr, accepted) << Utf8(c.destination) << " + " << Utf8(c.name);
     if (c.path != nullptr) {
       EXPECT_EQ(std::wstring(c.path), path) << Utf8(c.destination) << " + " << Utf8(c.name);
     }
+  }
+}
+
+// The member's part of the path is the name as it is written, which the log shows.
+TEST(RarMemberPath, GivesTheMembersPartAsWritten) {
+  const struct {
+    const wchar_t* destination;
+    const wchar_t* name;
+    const wchar_t* member;
+  } cases[] = {
+      {L"D:\\out", L"docs\\a.txt", L"docs\\a.txt"},
+      {L"D:\\out\\", L"..\\..\\evil.txt", L"evil.txt"},
+      {L"D:\\out/", L"C:\\x.txt", L"x.txt"},
+      {L"", L"r13<>|.txt", L"r13___.txt"},
+      {L"D:\\CON\\", L"dir. \\con.txt ", L"dir\\_con.txt"},
+      {L"D:\\o<u>t", L"a?b", L"a_b"},
+  };
+  for (const auto& c : cases) {
+    wchar_t path[kRarPathChars];
+    const wchar_t* member = RarMemberPath(c.destination, c.name, path);
+    ASSERT_NE(nullptr, member) << Utf8(c.name);
+    EXPECT_EQ(std::wstring(c.member), member) << Utf8(c.name);
   }
 }
 
@@ -106,7 +128,7 @@ TEST(RarMemberPath, IsWhereTheLibraryWritesByItself) {
       RARHeaderDataEx header = {};
       ASSERT_EQ(0, RARReadHeaderEx(rar.get(), &header));
       wchar_t path[kRarPathChars];
-      EXPECT_EQ(1, RarMemberPath(destination.c_str(), header.FileNameW, path)) << Utf8(name);
+      EXPECT_NE(nullptr, RarMemberPath(destination.c_str(), header.FileNameW, path)) << Utf8(name);
       RARProcessFileW(rar.get(), RAR_EXTRACT, &destination[0], nullptr);
       rar.reset();
       EXPECT_EQ("data", ReadBytes(path)) << Utf8(name) << " -> " << Utf8(path);

@@ -4,54 +4,108 @@
 
 #include <unrar/dll.hpp>
 
+#include <string>
+
 #include "common/Scoped.h"
 #include "extract/rar/RarMemberPath.h"
+#include "extract/rar/RarVolumeEnd.h"
 
 namespace {
 
 constexpr unsigned kCommentBytes = 16384;
+// The size that the library gives for a member packed without knowing its size (from a pipe).
+constexpr uint64_t kUnknownSize = 0x7fffffff7fffffffULL;
+// A header's RedirType: the links that the library would make in the file system.
+constexpr unsigned kUnixSymlink = 1;
+constexpr unsigned kWindowsSymlink = 2;
+constexpr unsigned kJunction = 3;
+constexpr unsigned kHardLink = 4;
+constexpr unsigned kFileCopy = 5;
 
 struct RarCloser {
   void operator()(HANDLE archive) const { RARCloseArchive(archive); }
 };
 using ScopedRar = Scoped<HANDLE, RarCloser>;
 
+// One run over the members. The library's handle is replaced when the archive has to be read
+// again from its start.
 struct Walk {
+  Walk(ExtractReport& report, const wchar_t* archive, const wchar_t* destination, bool solid, HANDLE rar)
+      : report(report), archive(archive), destination(destination), solid(solid), rar(rar), volume(archive) {}
+
   ExtractReport& report;
-  HANDLE archive;
+  const wchar_t* archive;
   const wchar_t* destination;
-  bool cut;  // a stop request ended the member in the middle of its data
+  bool solid;
+  ScopedRar rar;
+  std::wstring volume;         // the volume that the library reads now
+  std::wstring missingVolume;  // the last volume that it asked for and that is not there
+  bool volumeNamed = false;    // ... and the log has named it
+  unsigned members = 0;        // members announced, counted as a listing counts them
+  uint64_t written = 0;        // bytes of the current member written
+  bool cut = false;            // a stop request ended the run in the middle of a member
+  bool reread = false;         // read again for a failed member, and none written since
+  int restFailure = 0;         // when not 0: the library's code of the failure that every
+                               // member from here on gets, as none can be unpacked
 };
 
-// What stands under a failed member's line.
-void ReportResult(ExtractReport& report, int result) {
-  switch (result) {
+uint64_t SizeOf(const RARHeaderDataEx& header) { return (uint64_t(header.UnpSizeHigh) << 32) | header.UnpSize; }
+
+// What a failed call of the library stands for in the log: `code` from a member's extraction,
+// under the member's line, or from the header read that ended the walk (`header`), which
+// concerns the archive past the last member read.
+void ReportFailure(Walk& walk, int code, bool header) {
+  // A volume that is not there is named under the member whose data runs into it, and after
+  // the last member when the next header is in it unless that member named it already.
+  if (code == ERAR_EOPEN && !walk.missingVolume.empty()) {
+    if (!header || !walk.volumeNamed) walk.report.Failed(Failure::CannotOpen, walk.missingVolume.c_str());
+    walk.volumeNamed = true;
+    return;
+  }
+  switch (code) {
+    case ERAR_MISSING_PASSWORD:
+    case ERAR_BAD_PASSWORD:
+      walk.report.Failed(Failure::NeedsPassword);
+      break;
     case ERAR_BAD_DATA:
-      report.Failed(Failure::Damaged);
+      walk.report.Failed(header ? Failure::ArchiveDamaged : Failure::Damaged);
       break;
     case ERAR_ECREATE:
-      report.Failed(Failure::CannotCreate);
+      walk.report.Failed(Failure::CannotCreate);
+      break;
+    case ERAR_EWRITE:
+      walk.report.Failed(Failure::CannotWrite);
       break;
     default:
-      report.Failed(Failure::ErrorCode, L"", result);
+      walk.report.Failed(header ? Failure::ArchiveDamaged : Failure::ErrorCode, L"", code);
       break;
   }
 }
 
-// What the library asks while it extracts a member. Each block of data written: the dialog may
-// answer, and -1 ends the member at once when a stop was requested; the library
-// then deletes the file it had begun. A password is never given and a missing volume is never
-// waited for, just as when no callback is registered.
-int CALLBACK OnLibraryRequest(UINT message, LPARAM context, LPARAM, LPARAM detail) {
+// What the library asks while it reads the archive. Each block of data written: the dialog may
+// answer, and -1 ends the member at once when a stop was requested; the library then deletes
+// the file it had begun. The volume it moves on to is noted; one that is not there is never
+// waited for, only noted. A password is never given.
+int CALLBACK OnLibraryRequest(UINT message, LPARAM context, LPARAM name, LPARAM detail) {
   Walk& walk = *reinterpret_cast<Walk*>(context);
   switch (message) {
     case UCM_PROCESSDATA:
-      walk.report.BytesWritten(static_cast<uint64_t>(detail));
+      walk.written += uint64_t(detail);
+      walk.report.BytesWritten(uint64_t(detail));
       if (!walk.report.StopWanted()) return 1;
       walk.cut = true;
       return -1;
-    case UCM_CHANGEVOLUME:
     case UCM_CHANGEVOLUMEW:
+      if (detail != RAR_VOL_ASK) {
+        walk.volume = reinterpret_cast<const wchar_t*>(name);
+        return 1;
+      }
+      if (walk.missingVolume != reinterpret_cast<const wchar_t*>(name)) {
+        walk.missingVolume = reinterpret_cast<const wchar_t*>(name);
+        walk.volumeNamed = false;
+      }
+      return -1;
+    case UCM_CHANGEVOLUME:
       return detail == RAR_VOL_ASK ? -1 : 1;
     default:  // UCM_NEEDPASSWORD, UCM_NEEDPASSWORDW
       return -1;
@@ -64,47 +118,184 @@ int CALLBACK OnListingRequest(UINT message, LPARAM, LPARAM, LPARAM detail) {
   return message == UCM_PROCESSDATA ? 1 : -1;
 }
 
-// Extracts the member whose header was read last, or skips it when it cannot be written
-// safely; the library is at the next member afterwards either way.
-void ExtractMember(Walk& walk, RARHeaderDataEx& header) {
-  // Without a password the library would fail on an encrypted member and then lose its
-  // place in the archive, dropping every member after it.
+// The archive opened in `mode`; empty when the library cannot open it.
+ScopedRar OpenRar(const wchar_t* archive, unsigned mode) {
+  RAROpenArchiveDataEx request = {};
+  request.ArcNameW = const_cast<wchar_t*>(archive);
+  request.OpenMode = mode;
+  HANDLE rar = RAROpenArchiveEx(&request);
+  // The handle of a failed open is not used and needs no closing.
+  return ScopedRar(request.OpenResult == 0 ? rar : nullptr);
+}
+
+// Opens the archive again in `mode`, from its first volume, and passes over the members that
+// the walk has announced, so that the next header read gives the next member; the library
+// unpacks those of a solid archive again, in memory. Gives the failure of the library that
+// ended the passing, or 0.
+int Reopen(Walk& walk, unsigned mode) {
+  walk.rar = OpenRar(walk.archive, mode);
+  if (!walk.rar) return ERAR_EOPEN;
+  walk.volume = walk.archive;
+  RARSetCallback(walk.rar.get(), OnLibraryRequest, reinterpret_cast<LPARAM>(&walk));
+  RARHeaderDataEx header = {};
+  for (unsigned passed = 0; passed < walk.members;) {
+    const int read = RARReadHeaderEx(walk.rar.get(), &header);
+    if (read != 0) return read;
+    if (!(header.Flags & RHDF_SPLITBEFORE)) ++passed;
+    const int skipped = RARProcessFileW(walk.rar.get(), RAR_SKIP, nullptr, nullptr);
+    if (skipped != 0) return skipped;
+    if (walk.report.StopWanted()) {
+      walk.cut = true;
+      return 0;
+    }
+  }
+  return 0;
+}
+
+// The library lost its place in the archive: an error that it raised (a failed write or read,
+// no memory) cut the member short before it moved past it.
+bool LostPlace(int result) {
+  return result == ERAR_EWRITE || result == ERAR_EREAD || result == ERAR_NO_MEMORY || result == ERAR_UNKNOWN;
+}
+
+bool IsSymbolicLink(const RARHeaderDataEx& header) {
+  return header.RedirType == kUnixSymlink || header.RedirType == kWindowsSymlink || header.RedirType == kJunction;
+}
+
+// Says what the library's success leaves unsaid about the member written at `path`.
+void ReportUnsaid(Walk& walk, const RARHeaderDataEx& header, const wchar_t* path) {
+  const uint64_t size = SizeOf(header);
+  if (header.Flags & RHDF_SPLITBEFORE) {
+    // Its data began in a volume that was not read: the library writes nothing.
+    walk.report.Failed(Failure::CannotCreate);
+  } else if (header.RedirType == kHardLink || header.RedirType == kFileCopy) {
+    // The library does not say when it could not make a link, which is a file whatever its
+    // header says; only such rare members cost a look at the disk.
+    if (!IsFileOnDisk(path)) walk.report.Failed(Failure::CannotCreate);
+  } else if (!(header.Flags & RHDF_DIRECTORY) && size != kUnknownSize && walk.written != size) {
+    // With no checksum of the data the library takes data shorter than declared as whole.
+    walk.report.Failed(Failure::Damaged);
+  }
+}
+
+// How the walk goes on after a member.
+enum class Next {
+  Member,   // the library is at the next member
+  Reopen,   // it lost its place: the archive is read again from its start
+  Listing,  // no later member can be unpacked: the rest is only listed, with restFailure
+};
+
+// Extracts the member whose header was read last to `path` (null when its name is refused), or
+// passes over it when it must not or cannot be written, and reports what became of it.
+Next ExtractMember(Walk& walk, const RARHeaderDataEx& header, const wchar_t* path) {
+  HANDLE rar = walk.rar.get();
   if (header.Flags & RHDF_ENCRYPTED) {
-    RARProcessFileW(walk.archive, RAR_SKIP, nullptr, nullptr);
-    ReportResult(walk.report, ERAR_MISSING_PASSWORD);
-    return;
+    walk.report.Failed(Failure::NeedsPassword);
+    // Passing over a member of a solid archive means unpacking it, which needs the password,
+    // and the data of every later member continues from its own.
+    if (walk.solid) {
+      walk.restFailure = ERAR_MISSING_PASSWORD;
+      return Next::Listing;
+    }
+    // Asked to extract it, the library would fail and then lose its place in the archive.
+    RARProcessFileW(rar, RAR_SKIP, nullptr, nullptr);
+    return Next::Member;
   }
   // A name that would leave the destination, or that Windows would read as a device or a
-  // stream once the library has cleaned it, is never handed to the file system.
-  wchar_t path[kRarPathChars];
-  if (!RarMemberPath(walk.destination, header.FileNameW, path)) {
-    RARProcessFileW(walk.archive, RAR_SKIP, nullptr, nullptr);
-    ReportResult(walk.report, ERAR_ECREATE);
-    return;
+  // stream once the library has cleaned it, is never handed to the file system; nor is a
+  // symbolic link or a junction, which could lead anywhere.
+  if (path == nullptr || IsSymbolicLink(header)) {
+    RARProcessFileW(rar, RAR_SKIP, nullptr, nullptr);
+    walk.report.Failed(Failure::CannotCreate);
+    return Next::Member;
   }
+  walk.written = 0;
   // Given the path it would make itself, the library writes there and nowhere else: no second
   // try under a name of its own.
-  const int result = RARProcessFileW(walk.archive, RAR_EXTRACT, const_cast<wchar_t*>(walk.destination), path);
-  if (walk.cut) return;
-  // The library reports success for a link the system did not make and for a member whose
-  // data began in a volume that is not there; the log must not say such a member was written.
-  if (result == 0 && !IsOnDisk(path, header.Flags & RHDF_DIRECTORY)) {
-    ReportResult(walk.report, ERAR_ECREATE);
-  } else if (result != 0) {
-    ReportResult(walk.report, result);
+  const int result =
+      RARProcessFileW(rar, RAR_EXTRACT, const_cast<wchar_t*>(walk.destination), const_cast<wchar_t*>(path));
+  if (walk.cut) return Next::Member;
+  if (result == 0) {
+    walk.reread = false;
+    ReportUnsaid(walk, header, path);
+    return Next::Member;
   }
+  ReportFailure(walk, result, false);
+  if (!LostPlace(result)) return Next::Member;
+  // Outside a solid archive the library still knows where the next header is, and passing
+  // over the member takes it there.
+  if (!walk.solid) {
+    RARProcessFileW(rar, RAR_SKIP, nullptr, nullptr);
+    return Next::Member;
+  }
+  // In a solid one its unpacking broke off mid-stream, and reading the archive again unpacks
+  // every member before; when that did not help the next member (a full disk), it would not
+  // help the rest either, only cost the whole archive again for each.
+  if (!walk.reread) return Next::Reopen;
+  walk.restFailure = result;
+  return Next::Listing;
+}
+
+// Walks the members from the library's next header on, one line each; once no member can be
+// unpacked the rest is read from a listing of the headers, each member with its line and the
+// failure that stops them all (a password). Gives the code of the header read that ended the
+// walk, 0 when a stop ended it.
+int WalkMembers(Walk& walk) {
+  RARHeaderDataEx header = {};
+  header.CmtBuf = nullptr;
+  for (;;) {
+    const int read = RARReadHeaderEx(walk.rar.get(), &header);
+    if (read != 0) return read;
+    // The line shows the name as it is written; a refused one as it is stored.
+    wchar_t path[kRarPathChars];
+    const wchar_t* written = RarMemberPath(walk.destination, header.FileNameW, path);
+    const uint64_t size = SizeOf(header);
+    walk.report.MemberLine(written != nullptr ? written : header.FileNameW, size, LineShape::SizeAfterComma);
+    walk.report.MemberBegins(size);
+    // A listing leaves out the rest of a member continued from the volume before.
+    if (!(header.Flags & RHDF_SPLITBEFORE)) ++walk.members;
+    if (walk.report.StopWanted()) return 0;
+    if (walk.restFailure != 0) {
+      ReportFailure(walk, walk.restFailure, false);
+      RARProcessFileW(walk.rar.get(), RAR_SKIP, nullptr, nullptr);
+      continue;
+    }
+    const Next next = ExtractMember(walk, header, written != nullptr ? path : nullptr);
+    if (walk.cut) return 0;
+    if (next == Next::Member) continue;
+    walk.reread = next == Next::Reopen;
+    const int reopened = Reopen(walk, next == Next::Listing ? RAR_OM_LIST : RAR_OM_EXTRACT);
+    if (reopened != 0 || walk.cut) return reopened;
+  }
+}
+
+// Whether the volume at `path` lacks the end-of-archive block that its format requires; not
+// when it cannot be read, as nothing is known then.
+bool VolumeLacksEnd(const wchar_t* path) {
+  ScopedFileHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  LARGE_INTEGER size;
+  if (!file || !GetFileSizeEx(file.get(), &size)) return false;
+  uint8_t head[kVolumeHeadBytes];
+  uint8_t tail[kVolumeTailBytes];
+  DWORD headRead = 0;
+  DWORD tailRead = 0;
+  LARGE_INTEGER tailStart;
+  tailStart.QuadPart = size.QuadPart > LONGLONG(kVolumeTailBytes) ? size.QuadPart - LONGLONG(kVolumeTailBytes) : 0;
+  if (!ReadFile(file.get(), head, sizeof head, &headRead, nullptr) ||
+      !SetFilePointerEx(file.get(), tailStart, nullptr, FILE_BEGIN) ||
+      !ReadFile(file.get(), tail, sizeof tail, &tailRead, nullptr)) {
+    return false;
+  }
+  return LacksEndBlock(head, headRead, tail, tailRead) != 0;
 }
 
 // Starts the progress text with the archive's totals, from a pass over its headers alone: in
 // listing mode the library skips the data, even of solid archives, so the pass costs no
 // unpacking. Without them (an encrypted header, a missing volume) the count goes on alone.
 void Start(ExtractReport& report, const wchar_t* archive) {
-  RAROpenArchiveDataEx request = {};
-  request.ArcNameW = const_cast<wchar_t*>(archive);
-  request.OpenMode = RAR_OM_LIST;
-  ScopedRar rar(RAROpenArchiveEx(&request));
-  if (request.OpenResult != 0) {
-    rar.release();
+  ScopedRar rar = OpenRar(archive, RAR_OM_LIST);
+  if (!rar) {
     report.Started(0, 0);
     return;
   }
@@ -115,7 +306,7 @@ void Start(ExtractReport& report, const wchar_t* archive) {
   int read = 0;
   while ((read = RARReadHeaderEx(rar.get(), &header)) == 0) {
     ++members;
-    bytes += (static_cast<unsigned long long>(header.UnpSizeHigh) << 32) | header.UnpSize;
+    bytes += SizeOf(header);
     if (RARProcessFileW(rar.get(), RAR_SKIP, nullptr, nullptr) != 0) break;
   }
   if (read == ERAR_END_ARCHIVE) {
@@ -134,37 +325,21 @@ ExtractOutcome ExtractRar(const ExtractJob& job, ExtractReport& report) {
   request.OpenMode = RAR_OM_EXTRACT;
   request.CmtBuf = comment;
   request.CmtBufSize = kCommentBytes;
-  ScopedRar rar(RAROpenArchiveEx(&request));
-  if (request.OpenResult != 0) {
-    // The handle of a failed open is not used and needs no closing.
-    rar.release();
-    return ExtractOutcome::NotThisFormat;
-  }
+  HANDLE rar = RAROpenArchiveEx(&request);
+  // The handle of a failed open is not used and needs no closing.
+  if (request.OpenResult != 0) return ExtractOutcome::NotThisFormat;
   Start(report, job.archive);
-  Walk walk = {report, rar.get(), job.destination, false};
-  RARSetCallback(rar.get(), OnLibraryRequest, reinterpret_cast<LPARAM>(&walk));
-  RARHeaderDataEx header = {};
-  header.CmtBuf = nullptr;
-  for (int members = 0;; ++members) {
-    const int read = RARReadHeaderEx(rar.get(), &header);
-    if (read != 0) {
-      // A damaged header area or a missing volume would otherwise drop every later member
-      // without a word.
-      if (read != ERAR_END_ARCHIVE && members > 0) report.Failed(Failure::ErrorCode, L"", read);
-      break;
-    }
-    const uint64_t size = (static_cast<uint64_t>(header.UnpSizeHigh) << 32) | header.UnpSize;
-    report.MemberLine(header.FileNameW, size, LineShape::SizeAfterComma);
-    report.MemberBegins(size);
-    if (report.StopWanted()) {
-      report.Stopped();
-      break;
-    }
-    ExtractMember(walk, header);
-    if (walk.cut) {
-      report.Stopped();
-      break;
-    }
+  Walk walk(report, job.archive, job.destination, (request.Flags & ROADF_SOLID) != 0, rar);
+  RARSetCallback(rar, OnLibraryRequest, reinterpret_cast<LPARAM>(&walk));
+  const int end = WalkMembers(walk);
+  if (end == 0) {
+    report.Stopped();
+  } else if (end != ERAR_END_ARCHIVE) {
+    // A damaged header area would otherwise drop every later member without a word.
+    ReportFailure(walk, end, true);
+  } else if (VolumeLacksEnd(walk.volume.c_str())) {
+    // Cut at a header boundary: the library took the cut for the end.
+    report.Failed(Failure::ArchiveDamaged);
   }
   return ExtractOutcome::Done;
 }

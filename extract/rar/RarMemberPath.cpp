@@ -26,10 +26,10 @@ bool JoinDestination(const wchar_t* destination, const wchar_t* name, wchar_t (&
 
 }  // namespace
 
-int RarMemberPath(const wchar_t* destination, const wchar_t* name, wchar_t (&path)[kRarPathChars]) {
+const wchar_t* RarMemberPath(const wchar_t* destination, const wchar_t* name, wchar_t (&path)[kRarPathChars]) {
   wchar_t folder[kRarPathChars];
   if (!JoinDestination(destination, L"", folder) || !JoinDestination(destination, ConvertPath(name, nullptr, 0), path)) {
-    return 0;
+    return nullptr;
   }
   // The rules work component by component, so the destination's part of the whole path comes out
   // as the destination does on its own, and the member's part follows it.
@@ -37,11 +37,10 @@ int RarMemberPath(const wchar_t* destination, const wchar_t* name, wchar_t (&pat
   MakeNameCompatible(path, kRarPathChars);
   wchar_t* member = path + wcslen(folder);
   MakeNameUsable(member, true);
-  return IsSafeMemberPath(member);
+  return IsSafeMemberPath(member) ? member : nullptr;
 }
 
-int IsOnDisk(const wchar_t* path, int folder) {
+int IsFileOnDisk(const wchar_t* path) {
   const unsigned attributes = GetFileAttr(path);
-  if (attributes == INVALID_FILE_ATTRIBUTES) return 0;
-  return !folder || (attributes & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0;
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0;
 }

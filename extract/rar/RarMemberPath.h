@@ -12,11 +12,12 @@ constexpr size_t kRarPathChars = 2048;
 // from every component and puts '_' before a device name. In the member's part ?*<>|", control
 // characters and a ':' past its first two characters become '_', as the library renames a file
 // it could not create under them.
-// Returns 1 with that path in `path` when the member's part passes IsSafeMemberPath, so that
-// handing the path to the library writes exactly what was judged; 0 when it does not, or when
-// the path would not fit.
-int RarMemberPath(const wchar_t* destination, const wchar_t* name, wchar_t (&path)[kRarPathChars]);
+// When the member's part passes IsSafeMemberPath, so that handing the path to the library writes
+// exactly what was judged: that path in `path`, and the member's part of it returned (a pointer
+// into `path`, past the destination and its backslash: the name as it is written). Null when it
+// does not pass, or when the path would not fit.
+const wchar_t* RarMemberPath(const wchar_t* destination, const wchar_t* name, wchar_t (&path)[kRarPathChars]);
 
-// 1 when something is at `path`, a folder when `folder` is not 0, looked for as the library
-// looks (again through "\\?\" when the plain path fails, as it does past MAX_PATH); else 0.
-int IsOnDisk(const wchar_t* path, int folder);
+// 1 when a file (not a folder) is at `path`, looked for as the library looks (again through
+// "\\?\" when the plain path fails, as it does past MAX_PATH); else 0.
+int IsFileOnDisk(const wchar_t* path);

@@ -137,9 +137,12 @@ const uint64_t kIsFolder = 0x01;
 const uint64_t kHasUnixTime = 0x02;
 const uint64_t kHasCrc = 0x04;
 const int kRedirectionRecord = 0x05;  // the extra record of a link
+const int kUnixSymlink5 = 1;
 const int kHardLink = 4;
+const uint64_t kLinkToFolder = 0x01;  // the redirection record's flag for a link to a folder
 const int kSubDataRecord = 0x07;  // the extra record that carries a stream header's name
 const int kHostWindows5 = 0;
+const int kHostUnix5 = 1;
 
 // The header checksum is the CRC32 of the size field and all that follows it in the header.
 std::string Block5(uint64_t type, uint64_t flags, const std::string& fields,
@@ -156,21 +159,29 @@ std::string Block5(uint64_t type, uint64_t flags, const std::string& fields,
   return block + sized + data;
 }
 
-std::string FileFields5(uint64_t fileFlags, const std::string& data, uint64_t attributes,
-                        const std::string& name) {
-  std::string fields = Vint(fileFlags | kHasUnixTime) + Vint(data.size()) + Vint(attributes);
-  Put32(fields, kUnixTime);
-  if (fileFlags & kHasCrc) Put32(fields, Crc32(data));
-  PutVint(fields, 0);  // compression: version 0, stored, smallest dictionary
-  PutVint(fields, kHostWindows5);
-  return fields + Vint(name.size()) + name;
-}
-
 std::string SlashSeparated(std::wstring name) {
   for (wchar_t& unit : name) {
     if (unit == L'\\') unit = L'/';
   }
   return Utf8(name);
+}
+
+// `size` is the unpacked size the header gives.
+std::string FileFields5(uint64_t fileFlags, uint64_t size, const std::string& data, uint64_t attributes,
+                        const std::string& name, int host = kHostWindows5) {
+  std::string fields = Vint(fileFlags | kHasUnixTime) + Vint(size) + Vint(attributes);
+  Put32(fields, kUnixTime);
+  if (fileFlags & kHasCrc) Put32(fields, Crc32(data));
+  PutVint(fields, 0);  // compression: version 0, stored, smallest dictionary
+  PutVint(fields, host);
+  return fields + Vint(name.size()) + name;
+}
+
+// The extra area with one redirection record: a link of `type` to `target`.
+std::string Redirection5(int type, uint64_t flags, const std::wstring& target) {
+  const std::string name = SlashSeparated(target);
+  const std::string record = Vint(kRedirectionRecord) + Vint(type) + Vint(flags) + Vint(name.size()) + name;
+  return Vint(record.size()) + record;
 }
 
 }  // namespace
@@ -202,22 +213,30 @@ std::string MakeRar5(const std::vector<RarMember>& members) {
   std::string archive("Rar!\x1a\x07\x01\x00", 8);
   archive += Block5(kMainBlock5, 0, Vint(0), std::string(), std::string());
   for (const RarMember& member : members) {
-    const bool link = !member.hardLinkTo.empty();
-    const std::string data = member.folder || link ? std::string() : member.data;
+    const bool hardLink = !member.hardLinkTo.empty();
+    const bool symlink = !member.symlinkTo.empty();
+    const std::string data = member.folder || hardLink || symlink ? std::string() : member.data;
     const std::string name = SlashSeparated(member.name);
-    const std::string fields =
-        member.folder ? FileFields5(kIsFolder, data, FILE_ATTRIBUTE_DIRECTORY, name)
-                      : FileFields5(kHasCrc, data, FILE_ATTRIBUTE_ARCHIVE, name);
+    // A symbolic link's size is its target's length, as RAR gives it.
+    const uint64_t size = member.declaredSize ? *member.declaredSize
+                          : symlink           ? SlashSeparated(member.symlinkTo).size()
+                                              : data.size();
+    std::string fields;
     std::string extra;
-    if (link) {
-      const std::string target = SlashSeparated(member.hardLinkTo);
-      const std::string record = Vint(kRedirectionRecord) + Vint(kHardLink) + Vint(0) + Vint(target.size()) + target;
-      extra = Vint(record.size()) + record;
+    if (symlink) {
+      fields = FileFields5(member.folder ? kIsFolder : 0, size, data, kUnixSymlink, name, kHostUnix5);
+      extra = Redirection5(kUnixSymlink5, member.folder ? kLinkToFolder : 0, member.symlinkTo);
+    } else if (member.folder) {
+      fields = FileFields5(kIsFolder, size, data, FILE_ATTRIBUTE_DIRECTORY, name);
+    } else {
+      fields = FileFields5(member.dataCrc ? kHasCrc : 0, size, data, FILE_ATTRIBUTE_ARCHIVE, name);
     }
+    if (hardLink) extra = Redirection5(kHardLink, 0, member.hardLinkTo);
     archive += Block5(kFileBlock5, member.splitBefore ? kSplitBefore5 : 0, fields, extra, data);
     if (member.streamName.empty()) continue;
     const std::string record = Vint(kSubDataRecord) + Utf8(member.streamName);
-    archive += Block5(kServiceBlock5, kChild, FileFields5(kHasCrc, member.streamData, 0, "STM"),
+    archive += Block5(kServiceBlock5, kChild,
+                      FileFields5(kHasCrc, member.streamData.size(), member.streamData, 0, "STM"),
                       Vint(record.size()) + record, member.streamData);
   }
   archive += Block5(kEndBlock5, 0, Vint(0), std::string(), std::string());

@@ -1,9 +1,12 @@
 #pragma once
 
 // Writes small RAR archives for tests: every member stored (method m0, no compression), no
-// encryption, one volume (a member may still say that it began in an earlier one). Sizes and checksums are right, so the RAR library extracts them; the
+// encryption, one volume (a member may still say that it began in an earlier one). Sizes and
+// checksums are right unless a member says otherwise, so the RAR library extracts them; the
 // names are whatever the test gives, hostile ones included.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,10 +20,14 @@ struct RarMember {
                                  // begin with ':')
   std::string streamData = {};   // ... holding these bytes
   bool splitBefore = false;      // marked as continued from a previous volume, which is not there
-  std::wstring symlinkTo = {};   // RAR 4 only, when not empty: a Unix symbolic link to this
-                                 // target instead of a file (host Unix, the target as its data)
+  std::wstring symlinkTo = {};   // when not empty: a Unix symbolic link to this target instead
+                                 // of a file (host Unix); RAR 4 stores the target as its data,
+                                 // RAR 5 in the header, marked as a folder's with `folder`
   std::wstring hardLinkTo = {};  // RAR 5 only, when not empty: a hard link to the member of this
                                  // name instead of a file (no data)
+  bool dataCrc = true;           // RAR 5 only: a file's header holds the CRC32 of its data
+  std::optional<uint64_t> declaredSize = {};  // RAR 5 only: the unpacked size that the header
+                                              // gives, when it is not the data's
 };
 
 // The whole archive in the RAR 4 block format: signature, main header, one file header with its
