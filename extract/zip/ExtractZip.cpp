@@ -12,6 +12,7 @@
 #include "common/MemberPath.h"
 #include "common/Paths.h"
 #include "common/Text.h"
+#include "extract/ArchivePassword.h"
 #include "extract/OrderedWriter.h"
 #include "extract/zip/ZipFile.h"
 #include "extract/zip/ZipFormat.h"
@@ -28,13 +29,10 @@ constexpr size_t kExtraBytes = 0xFFFF;
 // What the walk does after a member; Retry reads the member again with another password.
 enum class Next { Member, End, Retry };
 
-// What the run knows of the archive's password.
-enum class Password { Unasked, Known, Refused };
-
 struct Walk {
   Walk(OrderedWriter& report, unzFile zip, const ExtractJob& job)
       : report(report), zip(zip), destination(job.destination), codePage(job.codePage), name(kNameBytes),
-        extra(kExtraBytes) {}
+        extra(kExtraBytes), password(report) {}
 
   OrderedWriter& report;
   unzFile zip;
@@ -46,8 +44,7 @@ struct Walk {
   std::vector<unsigned char> extra;
   std::wstring folder;  // the folder that this run made or found last, with its final separator
   ZipMemberData data;   // the current member's data
-  Secret password;
-  Password passwordState = Password::Unasked;
+  ArchivePassword password;
   bool lined = false;  // the current member's line is reported already
 };
 
@@ -200,32 +197,15 @@ Next PoolMember(Walk& walk, const wchar_t* name, const std::wstring& path, const
   return Next::Member;
 }
 
-// Asks for the archive's password, `again` after a wrong one; false when there is none to try.
-bool AskPassword(Walk& walk, bool again, Next& next) {
-  if (walk.passwordState == Password::Refused) return false;
-  switch (walk.report.AskPassword(again, walk.password)) {
-    case PasswordAnswer::Given:
-      walk.passwordState = Password::Known;
-      return true;
-    case PasswordAnswer::Cancelled:
-      walk.passwordState = Password::Refused;
-      walk.password.reset();
-      return false;
-    case PasswordAnswer::Stopped:
-      next = Next::End;
-      return false;
-  }
-  return false;
-}
-
 // A member no password opens: its line and the reason, or the stop that came meanwhile.
-void ReportNoPassword(Walk& walk, const wchar_t* name, const unz_file_info64& info, Next next) {
-  if (next == Next::End) {
+Next ReportNoPassword(Walk& walk, const wchar_t* name, const unz_file_info64& info, ArchivePassword::Answer answer) {
+  if (answer == ArchivePassword::Answer::Stop) {
     walk.report.Stopped();
-    return;
+    return Next::End;
   }
   MemberLine(walk, name, info);
   walk.report.Failed(Failure::NeedsPassword);
+  return Next::Member;
 }
 
 // Opens the current member's data, asking for the password of an encrypted one until it opens
@@ -234,23 +214,30 @@ void ReportNoPassword(Walk& walk, const wchar_t* name, const unz_file_info64& in
 bool OpenData(Walk& walk, const wchar_t* name, const unz_file_info64& info, bool wrongBefore, Next& next) {
   next = Next::Member;
   const bool encrypted = (info.flag & kEncryptedFlag) != 0;
-  if (encrypted && (walk.passwordState == Password::Unasked || wrongBefore) && !AskPassword(walk, wrongBefore, next)) {
-    ReportNoPassword(walk, name, info, next);
-    return false;
+  if (encrypted) {
+    const ArchivePassword::Answer answer = walk.password.Get(wrongBefore);
+    if (answer != ArchivePassword::Answer::Have) {
+      next = ReportNoPassword(walk, name, info, answer);
+      return false;
+    }
   }
   for (;;) {
-    const ZipPassword password = {walk.password.data(), walk.password.length(), walk.codePage};
+    const Secret& secret = walk.password.secret();
+    const ZipPassword password = {secret.data(), secret.length(), walk.codePage};
     const ZipDataResult opened = walk.data.Open(walk.zip, info, walk.extra.data(),
                                                 std::min<size_t>(info.size_file_extra, walk.extra.size()),
-                                                encrypted && walk.passwordState == Password::Known ? &password : nullptr);
+                                                encrypted ? &password : nullptr);
     switch (opened) {
       case ZipDataResult::Ok:
         return true;
       case ZipDataResult::WrongPassword:
       case ZipDataResult::NeedsPassword:
         // Archives may mix passwords: one that does not open this member is asked for again.
-        if (AskPassword(walk, true, next)) continue;
-        ReportNoPassword(walk, name, info, next);
+        {
+          const ArchivePassword::Answer answer = walk.password.Get(true);
+          if (answer == ArchivePassword::Answer::Have) continue;
+          next = ReportNoPassword(walk, name, info, answer);
+        }
         return false;
       case ZipDataResult::UnsupportedMethod:
       case ZipDataResult::UnsupportedEncryption:
