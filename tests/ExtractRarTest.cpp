@@ -185,6 +185,67 @@ TEST(ExtractRar, EncryptedMembersAreSkippedAndTheWalkGoesOn) {
   }
 }
 
+// The password is asked for at the first encrypted member and serves the rest; one that does not
+// open a member is asked for again (RAR 5 checks it; in RAR 4 the data fails its CRC, and what
+// was written of it is deleted); encrypted headers ask before anything is read.
+TEST(ExtractRar, PasswordsAreAskedForOnceAndAgainWhenWrong) {
+  SKIP_WITHOUT_FIXTURES();
+  const std::vector<std::wstring> all = {L"a.txt,18bytes", L"b.txt,18bytes", L"c.txt,18bytes", L"d.txt,18bytes"};
+  const std::vector<std::wstring> files = {L"a.txt", L"b.txt", L"c.txt", L"d.txt"};
+  struct Case {
+    const wchar_t* archive;
+    std::vector<const wchar_t*> answers;
+    std::vector<bool> asked;
+    std::vector<std::wstring> lines;
+    std::vector<std::wstring> files;
+  } cases[] = {
+      // b.txt and d.txt have passwords of their own.
+      {L"test_read_format_rar5_encrypted.rar", {L"password", L"password2"}, {false, true}, all, files},
+      {L"test_read_format_rar4_encrypted.rar", {L"password", L"password2"}, {false, true}, all, files},
+      {L"test_read_format_rar5_encrypted.rar",
+       {L"wrong", L"password", nullptr},
+       {false, true, true},
+       {L"a.txt,18bytes", L"b.txt,18bytes", L"c.txt,18bytes", L"d.txt,18bytes", kNeedsPassword},
+       {L"a.txt", L"b.txt", L"c.txt"}},
+      {L"test_read_format_rar4_encrypted.rar",
+       {L"wrong", L"password", nullptr},
+       {false, true, true},
+       {L"a.txt,18bytes", L"b.txt,18bytes", L"c.txt,18bytes", L"d.txt,18bytes", kNeedsPassword},
+       {L"a.txt", L"b.txt", L"c.txt"}},
+      {L"test_read_format_rar5_encrypted_filenames.rar", {L"password"}, {false}, all, files},
+      {L"test_read_format_rar5_encrypted_filenames.rar", {L"wrong", L"password"}, {false, true}, all, files},
+      {L"test_read_format_rar4_encrypted_filenames.rar", {L"password"}, {false}, all, files},
+  };
+  for (const Case& c : cases) {
+    TempFolder temp;
+    RecordingReport report;
+    report.passwords = c.answers;
+    const Extraction run = ExtractWith(ExtractRar, Rar(c.archive), temp / L"out", 0, &report);
+    EXPECT_EQ(Ended(c.lines), run.lines) << Utf8(c.archive);
+    EXPECT_EQ(c.files, run.tree) << Utf8(c.archive);
+    EXPECT_EQ(c.asked, report.asked) << Utf8(c.archive);
+    for (const std::wstring& file : run.tree) {
+      EXPECT_EQ("This is from " + Utf8(file), ReadBytes(temp / L"out\\" + file)) << Utf8(c.archive);
+    }
+  }
+}
+
+// Stop while the question is up ends the run as it would between members, and so does 취소 on
+// encrypted headers, after one line.
+TEST(ExtractRar, AStopOrNoPasswordWhileAskedEndsTheRun) {
+  SKIP_WITHOUT_FIXTURES();
+  TempFolder temp;
+  RecordingReport stopped;
+  stopped.stopAtQuestion = 0;
+  EXPECT_EQ(Ended({L"a.txt,18bytes", L"b.txt,18bytes", kStopped}),
+            ExtractWith(ExtractRar, Rar(L"test_read_format_rar5_encrypted.rar"), temp / L"one", 0, &stopped).lines);
+  RecordingReport headers;
+  const Extraction locked = ExtractWith(ExtractRar, Rar(L"test_read_format_rar5_encrypted_filenames.rar"), temp / L"two", 0, &headers);
+  EXPECT_EQ(Ended({kNeedsPassword}), locked.lines);
+  // The run was busy while the box was up, so that Stop could reach it.
+  EXPECT_TRUE(headers.started);
+}
+
 TEST(ExtractRar, ExtractsArchivesTheTestsWrite) {
   const std::string big(300000, 'b');
   struct Case {

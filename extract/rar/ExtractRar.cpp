@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/Scoped.h"
+#include "extract/ArchivePassword.h"
 #include "extract/rar/RarMemberPath.h"
 #include "extract/rar/RarVolumeEnd.h"
 
@@ -30,13 +31,14 @@ using ScopedRar = Scoped<HANDLE, RarCloser>;
 // One run over the members. The library's handle is replaced when the archive has to be read
 // again from its start.
 struct Walk {
-  Walk(ExtractReport& report, const wchar_t* archive, const wchar_t* destination, bool solid, HANDLE rar)
-      : report(report), archive(archive), destination(destination), solid(solid), rar(rar), volume(archive) {}
+  Walk(ExtractReport& report, const wchar_t* archive, const wchar_t* destination)
+      : report(report), archive(archive), destination(destination), volume(archive), password(report) {}
 
   ExtractReport& report;
   const wchar_t* archive;
   const wchar_t* destination;
-  bool solid;
+  bool solid = false;
+  bool encryptedHeaders = false;  // its end-of-archive block too, which cannot be looked for then
   ScopedRar rar;
   std::wstring volume;         // the volume that the library reads now
   std::wstring missingVolume;  // the last volume that it asked for and that is not there
@@ -47,7 +49,35 @@ struct Walk {
   bool reread = false;         // read again for a failed member, and none written since
   int restFailure = 0;         // when not 0: the library's code of the failure that every
                                // member from here on gets, as none can be unpacked
+  ArchivePassword password;
+  bool opening = false;        // the archive's headers are being opened: a password may be asked for
+  bool passwordWrong = false;  // ... again, the last one having opened nothing
+  bool passwordAsked = false;  // the library asked for one since this was last cleared
+  bool started = false;        // the report heard Started
+  bool retrying = false;       // the next header read is the member tried again: no new line
 };
+
+// Gives the library the run's password. While the headers are opened it is asked of the user
+// when there is none yet or the last one was wrong, the run busy already so that Stop works
+// while the question is up; a member's is asked for before the library begins it, which it
+// could not leave cleanly without one.
+int GivePassword(Walk& walk, wchar_t* buffer, size_t capacity) {
+  walk.passwordAsked = true;
+  if (walk.opening) {
+    if (!walk.started) {
+      walk.report.Started(0, 0);
+      walk.started = true;
+    }
+    if (walk.password.Get(walk.passwordWrong) == ArchivePassword::Answer::Stop) walk.cut = true;
+    walk.passwordWrong = false;
+  }
+  if (!walk.password.known() || capacity == 0) return -1;
+  const Secret& secret = walk.password.secret();
+  const size_t length = secret.length() < capacity - 1 ? secret.length() : capacity - 1;
+  wmemcpy(buffer, secret.data(), length);
+  buffer[length] = 0;
+  return 1;
+}
 
 uint64_t SizeOf(const RARHeaderDataEx& header) { return (uint64_t(header.UnpSizeHigh) << 32) | header.UnpSize; }
 
@@ -85,7 +115,7 @@ void ReportFailure(Walk& walk, int code, bool header) {
 // What the library asks while it reads the archive. Each block of data written: the dialog may
 // answer, and -1 ends the member at once when a stop was requested; the library then deletes
 // the file it had begun. The volume it moves on to is noted; one that is not there is never
-// waited for, only noted. A password is never given.
+// waited for, only noted. The password is the run's.
 int CALLBACK OnLibraryRequest(UINT message, LPARAM context, LPARAM name, LPARAM detail) {
   Walk& walk = *reinterpret_cast<Walk*>(context);
   switch (message) {
@@ -107,25 +137,36 @@ int CALLBACK OnLibraryRequest(UINT message, LPARAM context, LPARAM name, LPARAM 
       return -1;
     case UCM_CHANGEVOLUME:
       return detail == RAR_VOL_ASK ? -1 : 1;
-    default:  // UCM_NEEDPASSWORD, UCM_NEEDPASSWORDW
+    case UCM_NEEDPASSWORDW:
+      return GivePassword(walk, reinterpret_cast<wchar_t*>(name), size_t(detail));
+    default:  // UCM_NEEDPASSWORD: the wide request comes first and is answered
       return -1;
   }
 }
 
-// The listing pass gives no password and waits for no volume.
-int CALLBACK OnListingRequest(UINT message, LPARAM, LPARAM, LPARAM detail) {
+// The listing pass waits for no volume and gives the password only when the run has one.
+int CALLBACK OnListingRequest(UINT message, LPARAM context, LPARAM name, LPARAM detail) {
   if (message == UCM_CHANGEVOLUME || message == UCM_CHANGEVOLUMEW) return detail == RAR_VOL_ASK ? -1 : 1;
+  if (message == UCM_NEEDPASSWORDW) {
+    Walk& walk = *reinterpret_cast<Walk*>(context);
+    return GivePassword(walk, reinterpret_cast<wchar_t*>(name), size_t(detail));
+  }
   return message == UCM_PROCESSDATA ? 1 : -1;
 }
 
-// The archive opened in `mode`; empty when the library cannot open it.
-ScopedRar OpenRar(const wchar_t* archive, unsigned mode) {
+// The archive opened in `mode`, the library's requests going to `callback` with the walk (encrypted
+// headers need the password to be opened); empty when the library cannot open it.
+ScopedRar OpenRar(Walk& walk, unsigned mode, UNRARCALLBACK callback) {
   RAROpenArchiveDataEx request = {};
-  request.ArcNameW = const_cast<wchar_t*>(archive);
+  request.ArcNameW = const_cast<wchar_t*>(walk.archive);
   request.OpenMode = mode;
+  request.Callback = callback;
+  request.UserData = reinterpret_cast<LPARAM>(&walk);
   HANDLE rar = RAROpenArchiveEx(&request);
   // The handle of a failed open is not used and needs no closing.
-  return ScopedRar(request.OpenResult == 0 ? rar : nullptr);
+  ScopedRar opened(request.OpenResult == 0 ? rar : nullptr);
+  if (opened) RARSetCallback(opened.get(), callback, reinterpret_cast<LPARAM>(&walk));
+  return opened;
 }
 
 // Opens the archive again in `mode`, from its first volume, and passes over the members that
@@ -133,10 +174,9 @@ ScopedRar OpenRar(const wchar_t* archive, unsigned mode) {
 // unpacks those of a solid archive again, in memory. Gives the failure of the library that
 // ended the passing, or 0.
 int Reopen(Walk& walk, unsigned mode) {
-  walk.rar = OpenRar(walk.archive, mode);
+  walk.rar = OpenRar(walk, mode, OnLibraryRequest);
   if (!walk.rar) return ERAR_EOPEN;
   walk.volume = walk.archive;
-  RARSetCallback(walk.rar.get(), OnLibraryRequest, reinterpret_cast<LPARAM>(&walk));
   RARHeaderDataEx header = {};
   for (unsigned passed = 0; passed < walk.members;) {
     const int read = RARReadHeaderEx(walk.rar.get(), &header);
@@ -183,23 +223,43 @@ enum class Next {
   Member,   // the library is at the next member
   Reopen,   // it lost its place: the archive is read again from its start
   Listing,  // no later member can be unpacked: the rest is only listed, with restFailure
+  Retry,    // the member is tried again with another password, from the archive's start
 };
+
+// An encrypted member that the password did not open: a wrong one (RAR 5 checks it), or data
+// that fails its CRC (RAR 4 cannot tell a wrong password from that).
+bool WrongPassword(const RARHeaderDataEx& header, int result) {
+  return (header.Flags & RHDF_ENCRYPTED) && (result == ERAR_BAD_PASSWORD || result == ERAR_BAD_DATA);
+}
+
+// A member no password opens, told so; after a stop asked for meanwhile, nothing.
+Next PassOverEncrypted(Walk& walk, bool processed) {
+  if (walk.cut) return Next::Member;
+  walk.report.Failed(Failure::NeedsPassword);
+  // Passing over a member of a solid archive means unpacking it, which needs the password,
+  // and the data of every later member continues from its own.
+  if (walk.solid) {
+    walk.restFailure = ERAR_MISSING_PASSWORD;
+    return Next::Listing;
+  }
+  // Asked to extract it without one, the library would fail and then lose its place.
+  if (!processed) RARProcessFileW(walk.rar.get(), RAR_SKIP, nullptr, nullptr);
+  return Next::Member;
+}
 
 // Extracts the member whose header was read last to `path` (null when its name is refused), or
 // passes over it when it must not or cannot be written, and reports what became of it.
 Next ExtractMember(Walk& walk, const RARHeaderDataEx& header, const wchar_t* path) {
   HANDLE rar = walk.rar.get();
+  // The password is asked for before the library begins the member, which it cannot leave
+  // cleanly when it gets none.
   if (header.Flags & RHDF_ENCRYPTED) {
-    walk.report.Failed(Failure::NeedsPassword);
-    // Passing over a member of a solid archive means unpacking it, which needs the password,
-    // and the data of every later member continues from its own.
-    if (walk.solid) {
-      walk.restFailure = ERAR_MISSING_PASSWORD;
-      return Next::Listing;
+    const ArchivePassword::Answer answer = walk.password.Get(false);
+    if (answer == ArchivePassword::Answer::Stop) {
+      walk.cut = true;
+      return Next::Member;
     }
-    // Asked to extract it, the library would fail and then lose its place in the archive.
-    RARProcessFileW(rar, RAR_SKIP, nullptr, nullptr);
-    return Next::Member;
+    if (answer == ArchivePassword::Answer::None) return PassOverEncrypted(walk, false);
   }
   // A name that would leave the destination, or that Windows would read as a device or a
   // stream once the library has cleaned it, is never handed to the file system; nor is a
@@ -219,6 +279,19 @@ Next ExtractMember(Walk& walk, const RARHeaderDataEx& header, const wchar_t* pat
     walk.reread = false;
     ReportUnsaid(walk, header, path);
     return Next::Member;
+  }
+  if (WrongPassword(header, result)) {
+    // Nothing of a wrongly decrypted member stays.
+    DeleteFileW(path);
+    switch (walk.password.Get(true)) {
+      case ArchivePassword::Answer::Have:
+        return Next::Retry;
+      case ArchivePassword::Answer::Stop:
+        walk.cut = true;
+        return Next::Member;
+      case ArchivePassword::Answer::None:
+        return PassOverEncrypted(walk, true);
+    }
   }
   ReportFailure(walk, result, false);
   if (!LostPlace(result)) return Next::Member;
@@ -250,8 +323,12 @@ int WalkMembers(Walk& walk) {
     wchar_t path[kRarPathChars];
     const wchar_t* written = RarMemberPath(walk.destination, header.FileNameW, path);
     const uint64_t size = SizeOf(header);
-    walk.report.MemberLine(written != nullptr ? written : header.FileNameW, size, LineShape::SizeAfterComma);
-    walk.report.MemberBegins(size);
+    // A member tried again with another password has its line already.
+    if (!walk.retrying) {
+      walk.report.MemberLine(written != nullptr ? written : header.FileNameW, size, LineShape::SizeAfterComma);
+      walk.report.MemberBegins(size);
+    }
+    walk.retrying = false;
     // A listing leaves out the rest of a member continued from the volume before.
     if (!(header.Flags & RHDF_SPLITBEFORE)) ++walk.members;
     if (walk.report.StopWanted()) return 0;
@@ -263,6 +340,10 @@ int WalkMembers(Walk& walk) {
     const Next next = ExtractMember(walk, header, written != nullptr ? path : nullptr);
     if (walk.cut) return 0;
     if (next == Next::Member) continue;
+    if (next == Next::Retry) {
+      --walk.members;
+      walk.retrying = true;
+    }
     walk.reread = next == Next::Reopen;
     const int reopened = Reopen(walk, next == Next::Listing ? RAR_OM_LIST : RAR_OM_EXTRACT);
     if (reopened != 0 || walk.cut) return reopened;
@@ -293,13 +374,14 @@ bool VolumeLacksEnd(const wchar_t* path) {
 // Starts the progress text with the archive's totals, from a pass over its headers alone: in
 // listing mode the library skips the data, even of solid archives, so the pass costs no
 // unpacking. Without them (an encrypted header, a missing volume) the count goes on alone.
-void Start(ExtractReport& report, const wchar_t* archive) {
-  ScopedRar rar = OpenRar(archive, RAR_OM_LIST);
+void Start(Walk& walk) {
+  ExtractReport& report = walk.report;
+  walk.started = true;
+  ScopedRar rar = OpenRar(walk, RAR_OM_LIST, OnListingRequest);
   if (!rar) {
     report.Started(0, 0);
     return;
   }
-  RARSetCallback(rar.get(), OnListingRequest, 0);
   unsigned members = 0;
   unsigned long long bytes = 0;
   RARHeaderDataEx header = {};
@@ -316,28 +398,59 @@ void Start(ExtractReport& report, const wchar_t* archive) {
   }
 }
 
+// Opens the archive for the walk, asking for the password of encrypted headers until one opens
+// them or the user gives none. NotThisFormat when it is no RAR archive; Done, reported, when its
+// headers stay locked or a stop came meanwhile.
+ExtractOutcome OpenForWalk(Walk& walk) {
+  for (;;) {
+    char comment[kCommentBytes];
+    RAROpenArchiveDataEx request = {};
+    request.ArcNameW = const_cast<wchar_t*>(walk.archive);
+    request.OpenMode = RAR_OM_EXTRACT;
+    request.CmtBuf = comment;
+    request.CmtBufSize = kCommentBytes;
+    request.Callback = OnLibraryRequest;
+    request.UserData = reinterpret_cast<LPARAM>(&walk);
+    walk.passwordAsked = false;
+    walk.opening = true;
+    HANDLE rar = RAROpenArchiveEx(&request);
+    walk.opening = false;
+    if (request.OpenResult == 0) {
+      walk.rar.reset(rar);
+      walk.solid = (request.Flags & ROADF_SOLID) != 0;
+      walk.encryptedHeaders = (request.Flags & ROADF_ENCHEADERS) != 0;
+      RARSetCallback(rar, OnLibraryRequest, reinterpret_cast<LPARAM>(&walk));
+      return ExtractOutcome::Done;
+    }
+    // The handle of a failed open is not used and needs no closing. Only an archive of this
+    // format asks for a password.
+    if (!walk.passwordAsked) return ExtractOutcome::NotThisFormat;
+    if (walk.cut) {
+      walk.report.Stopped();
+      return ExtractOutcome::Done;
+    }
+    if (!walk.password.known()) {
+      walk.report.Failed(Failure::NeedsPassword);
+      return ExtractOutcome::Done;
+    }
+    walk.passwordWrong = true;
+  }
+}
+
 }  // namespace
 
 ExtractOutcome ExtractRar(const ExtractJob& job, ExtractReport& report) {
-  char comment[kCommentBytes];
-  RAROpenArchiveDataEx request = {};
-  request.ArcNameW = const_cast<wchar_t*>(job.archive);
-  request.OpenMode = RAR_OM_EXTRACT;
-  request.CmtBuf = comment;
-  request.CmtBufSize = kCommentBytes;
-  HANDLE rar = RAROpenArchiveEx(&request);
-  // The handle of a failed open is not used and needs no closing.
-  if (request.OpenResult != 0) return ExtractOutcome::NotThisFormat;
-  Start(report, job.archive);
-  Walk walk(report, job.archive, job.destination, (request.Flags & ROADF_SOLID) != 0, rar);
-  RARSetCallback(rar, OnLibraryRequest, reinterpret_cast<LPARAM>(&walk));
+  Walk walk(report, job.archive, job.destination);
+  const ExtractOutcome opened = OpenForWalk(walk);
+  if (opened != ExtractOutcome::Done || !walk.rar) return opened;
+  Start(walk);
   const int end = WalkMembers(walk);
   if (end == 0) {
     report.Stopped();
   } else if (end != ERAR_END_ARCHIVE) {
     // A damaged header area would otherwise drop every later member without a word.
     ReportFailure(walk, end, true);
-  } else if (VolumeLacksEnd(walk.volume.c_str())) {
+  } else if (!walk.encryptedHeaders && VolumeLacksEnd(walk.volume.c_str())) {
     // Cut at a header boundary: the library took the cut for the end.
     report.Failed(Failure::ArchiveDamaged);
   }
