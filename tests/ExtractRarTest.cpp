@@ -230,6 +230,26 @@ TEST(ExtractRar, PasswordsAreAskedForOnceAndAgainWhenWrong) {
   }
 }
 
+// Archives made by RAR itself with names in three scripts and a Korean password (see
+// tests/data/rar/README.md): solid with encrypted data, and with encrypted headers.
+TEST(ExtractRar, CjkNamesUnderAKoreanPassword) {
+  const std::vector<std::wstring> lines = {L"資料\\表示.txt,7bytes", L"中文.txt,7bytes", L"한글.txt,7bytes"};
+  for (const wchar_t* archive : {L"rar/cjk_password.rar", L"rar/cjk_headers.rar"}) {
+    TempFolder temp;
+    RecordingReport report;
+    report.passwords = {L"비밀번호"};
+    const Extraction run = ExtractWith(ExtractRar, TestData(archive), temp / L"out", 0, &report);
+    // RAR orders a solid archive's members itself.
+    std::vector<std::wstring> got = run.lines;
+    std::sort(got.begin(), got.end() - 1);
+    std::vector<std::wstring> expected = lines;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Ended(expected), got) << Utf8(archive);
+    EXPECT_EQ("\xe8\xa1\xa8\xe7\xa4\xba\n", ReadBytes(temp / L"out\\資料\\表示.txt")) << Utf8(archive);
+    EXPECT_EQ("\xed\x95\x9c\xea\xb8\x80\n", ReadBytes(temp / L"out\\한글.txt")) << Utf8(archive);
+  }
+}
+
 // Stop while the question is up ends the run as it would between members, and so does 취소 on
 // encrypted headers, after one line.
 TEST(ExtractRar, AStopOrNoPasswordWhileAskedEndsTheRun) {
