@@ -644,6 +644,20 @@ TEST(ExtractRar, ReportsTheLinksAndContinuedMembersOfTheSharedArchives) {
 // Names that would leave the destination, or that Windows would read as a device or a stream
 // once the library has cleaned them, are never handed to the file system; the others are written
 // inside the destination under the name the library's cleaning gives them.
+// A path past MAX_PATH is written through the library's own long-path handling.
+TEST(ExtractRar, LongPathsAreWritten) {
+  std::wstring deep;
+  for (int i = 0; i < 12; ++i) deep += std::wstring(24, wchar_t(L'a' + i)) + L"\\";
+  const std::wstring name = deep + L"deep.txt";
+  for (const auto& make : {MakeRar4, MakeRar5}) {
+    TempFolder temp;
+    ASSERT_TRUE(WriteBytes(temp / L"long.rar", make({{name, "deep"}})));
+    const Extraction run = ExtractAlone(ExtractRar, temp.path(), temp / L"long.rar");
+    EXPECT_EQ(Ended({name + L",4bytes"}), run.lines);
+    EXPECT_EQ("deep", ReadBytes(L"\\\\?\\" + temp.path() + L"\\out\\" + name));
+  }
+}
+
 TEST(ExtractRar, HostileNamesStayInsideTheDestination) {
   const std::vector<RarMember> members = {
       {L"..\\evil1.txt", "1"},        {L"a\\.. \\b.txt", "2"},  {L"a:b.txt", "3"},
