@@ -29,8 +29,9 @@
 
 namespace {
 
-// The plain ZIP loop's block when none is given: the fastest of those measured on the
-// one-member and many-member archives, at about 1 ms a block.
+// The plain ZIP loop's block when none is given: of 4 KiB, 64 KiB, 256 KiB and 1 MiB, the
+// fastest on the one-member archive and within the noise of the fastest on the many-member
+// one, at about 1 ms a block (1 MiB takes 5 ms).
 constexpr size_t kZipBlockKib = 256;
 // lhasa decodes a quarter as fast as inflate, so the LZH loop's block is a quarter of that, as
 // UNLHA32.DLL decodes.
