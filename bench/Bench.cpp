@@ -7,8 +7,10 @@
 #include <lhasa/lhasa.h>
 #include <minizip/zip.h>
 #include <psapi.h>
+#include <unrar/dll.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -26,11 +28,16 @@
 
 namespace {
 
-// The block size of ExtractZip, so that the plain loop makes the same calls.
-constexpr int kBlockBytes = 4096;
+// The plain ZIP loop's block when none is given: of 4 KiB, 64 KiB, 256 KiB and 1 MiB, the
+// fastest on the one-member archive and within the noise of the fastest on the many-member
+// one, at about 1 ms a block (1 MiB takes 5 ms).
+constexpr size_t kZipBlockKib = 256;
+// lhasa decodes a quarter as fast as inflate, so the LZH loop's block is a quarter of that, as
+// UNLHA32.DLL decodes.
+constexpr size_t kLzhBlockKib = 64;
 constexpr size_t kChunkBytes = 1 << 20;
-// The block of lhasa's plain loop, as UNLHA32.DLL decodes.
-constexpr size_t kLhaBlockBytes = 64 * 1024;
+// lhasa's input, read from the archive a block at a time.
+constexpr size_t kLhaInputBytes = 64 * 1024;
 // The member names are ASCII, which every code page of the dialog reads alike.
 constexpr UINT kCodePage = 932;
 constexpr int kCodePageRow = 0;
@@ -327,16 +334,52 @@ std::wstring JoinPath(const wchar_t* destination, const wchar_t* name) {
   return path + name;
 }
 
-bool CopyCurrent(unzFile zip, const wchar_t* path) {
+// How long each block of a plain loop takes from the decoder's call to its write, in steps of
+// a microsecond up to 20 ms, for the dialog's latency: VELK pumps it between two blocks.
+class BlockTimes {
+ public:
+  void Add(double seconds) {
+    const double micros = seconds * 1e6;
+    ++buckets_[size_t(std::min(micros, double(buckets_.size() - 1)))];
+    ++count_;
+    longest_ = std::max(longest_, micros);
+  }
+  // The time within which `share` of the blocks took, in microseconds; -1 with no block.
+  int Within(double share) const {
+    if (count_ == 0) return -1;
+    uint64_t seen = 0;
+    for (size_t i = 0; i < buckets_.size(); ++i) {
+      seen += buckets_[i];
+      if (double(seen) >= share * double(count_)) return int(i);
+    }
+    return int(buckets_.size() - 1);
+  }
+  double longest() const { return longest_; }
+
+ private:
+  std::array<uint32_t, 20000> buckets_ = {};
+  uint64_t count_ = 0;
+  double longest_ = 0;
+};
+
+// One plain loop's block and what its blocks took.
+struct Blocks {
+  std::vector<char> data;
+  BlockTimes times;
+};
+
+bool CopyCurrent(unzFile zip, const wchar_t* path, Blocks& blocks) {
   if (unzOpenCurrentFile(zip) != UNZ_OK) return false;
   ScopedFile file(_wfopen(path, L"wb"));
-  char block[kBlockBytes];
   int read = file ? 1 : -1;
   while (read > 0) {
-    read = unzReadCurrentFile(zip, block, kBlockBytes);
-    if (read > 0 && fwrite(block, 1, size_t(read), file.get()) != size_t(read)) read = -1;
+    const Stopwatch watch;
+    read = unzReadCurrentFile(zip, blocks.data.data(), unsigned(blocks.data.size()));
+    if (read > 0 && fwrite(blocks.data.data(), 1, size_t(read), file.get()) != size_t(read)) read = -1;
+    if (read > 0) blocks.times.Add(watch.Seconds());
   }
-  return unzCloseCurrentFile(zip) == UNZ_OK && read == 0;
+  const bool closed = file && fclose(file.release()) == 0;
+  return unzCloseCurrentFile(zip) == UNZ_OK && read == 0 && closed;
 }
 
 // Makes the folder of `path` (the text up to its last separator) unless it is `folder`, the
@@ -350,7 +393,7 @@ void MakeFolderOf(const std::wstring& path, std::wstring& folder) {
 
 // The least that extracting this archive takes: inflate and write, with no pump, no log and
 // no name checks.
-bool ExtractPlainZip(const wchar_t* archive, const wchar_t* destination) {
+bool ExtractPlainZip(const wchar_t* archive, const wchar_t* destination, Blocks& blocks) {
   ScopedZip zip(OpenZip(archive));
   if (!zip) return false;
   std::wstring folder;
@@ -365,7 +408,7 @@ bool ExtractPlainZip(const wchar_t* archive, const wchar_t* destination) {
     }
     const std::wstring path = JoinPath(destination, name);
     MakeFolderOf(path, folder);
-    if (!IsSeparator(path.back()) && !CopyCurrent(zip.get(), path.c_str())) return false;
+    if (!IsSeparator(path.back()) && !CopyCurrent(zip.get(), path.c_str(), blocks)) return false;
   }
   return result == UNZ_END_OF_LIST_OF_FILE;
 }
@@ -376,16 +419,13 @@ struct LhaReaderFreer {
 struct LhaStreamFreer {
   void operator()(LHAInputStream* stream) const { lha_input_stream_free(stream); }
 };
-struct HandleCloser {
-  void operator()(HANDLE handle) const { CloseHandle(handle); }
-};
 
 // The archive as lhasa's input, read a block at a time: its decoders ask for one to four bytes
 // at a time, which through a C stream's locking would cost more than the decoding itself, as
 // UNLHA32.DLL's reader avoids too.
 class BlockInput {
  public:
-  explicit BlockInput(HANDLE file) : file_(file), block_(kLhaBlockBytes) {}
+  explicit BlockInput(HANDLE file) : file_(file), block_(kLhaInputBytes) {}
 
   static int Read(void* self, void* buffer, size_t length) {
     return static_cast<BlockInput*>(self)->Take(static_cast<char*>(buffer), length);
@@ -417,29 +457,29 @@ class BlockInput {
   size_t filled_ = 0;
 };
 
-bool CopyLhaMember(LHAReader* reader, const wchar_t* path, std::vector<char>& block) {
+bool CopyLhaMember(LHAReader* reader, const wchar_t* path, Blocks& blocks) {
   ScopedFile file(_wfopen(path, L"wb"));
   if (!file) return false;
   for (;;) {
-    const size_t read = lha_reader_read(reader, block.data(), block.size());
+    const Stopwatch watch;
+    const size_t read = lha_reader_read(reader, blocks.data.data(), blocks.data.size());
     if (read == 0) break;
-    if (fwrite(block.data(), 1, read, file.get()) != read) return false;
+    if (fwrite(blocks.data.data(), 1, read, file.get()) != read) return false;
+    blocks.times.Add(watch.Seconds());
   }
   return fclose(file.release()) == 0;
 }
 
 // The same for LZH with lhasa's reader and decoders, as UNLHA32.DLL uses them.
-bool ExtractPlainLzh(const wchar_t* archive, const wchar_t* destination) {
-  HANDLE opened = CreateFileW(archive, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (opened == INVALID_HANDLE_VALUE) return false;
-  Scoped<HANDLE, HandleCloser> file(opened);
+bool ExtractPlainLzh(const wchar_t* archive, const wchar_t* destination, Blocks& blocks) {
+  ScopedFileHandle file(CreateFileW(archive, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!file) return false;
   BlockInput input(file.get());
   Scoped<LHAInputStream*, LhaStreamFreer> stream(lha_input_stream_new(&BlockInput::kType, &input));
   if (!stream) return false;
   Scoped<LHAReader*, LhaReaderFreer> reader(lha_reader_new(stream.get()));
   if (!reader) return false;
   lha_reader_set_dir_policy(reader.get(), LHA_READER_DIR_PLAIN);
-  std::vector<char> block(kLhaBlockBytes);
   std::wstring folder;
   while (LHAFileHeader* header = lha_reader_next_file(reader.get())) {
     const std::string stored = std::string(header->path ? header->path : "") + (header->filename ? header->filename : "");
@@ -448,18 +488,49 @@ bool ExtractPlainLzh(const wchar_t* archive, const wchar_t* destination) {
     const std::wstring path = JoinPath(destination, name);
     MakeFolderOf(path, folder);
     const bool isFolder = strcmp(header->compress_method, LHA_COMPRESS_TYPE_DIR) == 0;
-    if (!isFolder && !CopyLhaMember(reader.get(), path.c_str(), block)) return false;
+    if (!isFolder && !CopyLhaMember(reader.get(), path.c_str(), blocks)) return false;
   }
   return true;
 }
 
-int RunPlain(const wchar_t* mode, const wchar_t* archive, const wchar_t* destination,
-             bool (*extract)(const wchar_t*, const wchar_t*)) {
+struct RarCloser {
+  void operator()(HANDLE archive) const { RARCloseArchive(archive); }
+};
+
+// The same for RAR with UnRAR's own loop: it makes the folders, names and writes the files
+// itself, so this is the library's limit. The block is UnRAR's own.
+bool ExtractPlainRar(const wchar_t* archive, const wchar_t* destination, Blocks&) {
+  RAROpenArchiveDataEx request = {};
+  request.ArcNameW = const_cast<wchar_t*>(archive);
+  request.OpenMode = RAR_OM_EXTRACT;
+  Scoped<HANDLE, RarCloser> rar(RAROpenArchiveEx(&request));
+  if (request.OpenResult != 0) {
+    rar.release();
+    return false;
+  }
+  RARHeaderDataEx header = {};
+  int read = 0;
+  while ((read = RARReadHeaderEx(rar.get(), &header)) == 0) {
+    if (RARProcessFileW(rar.get(), RAR_EXTRACT, const_cast<wchar_t*>(destination), nullptr) != 0) return false;
+  }
+  return read == ERAR_END_ARCHIVE;
+}
+
+using PlainLoop = bool (*)(const wchar_t*, const wchar_t*, Blocks&);
+
+int RunPlain(const wchar_t* mode, const wchar_t* archive, const wchar_t* destination, PlainLoop extract,
+             size_t blockKib) {
+  Blocks blocks;
+  blocks.data.resize(blockKib << 10);
   const Stopwatch watch;
-  const bool ok = extract(archive, destination);
+  const bool ok = extract(archive, destination, blocks);
   const double seconds = watch.Seconds();
   if (!ok) printf("the plain loop failed\n");
   Report(mode, destination, seconds, nullptr);
+  if (blocks.times.Within(1) >= 0) {
+    printf("blocks kib=%u median_us=%d p99_us=%d longest_us=%.0f\n", unsigned(blockKib), blocks.times.Within(0.5),
+           blocks.times.Within(0.99), blocks.times.longest());
+  }
   return ok ? 0 : 1;
 }
 
@@ -472,15 +543,22 @@ int wmain(int argc, wchar_t** argv) {
   const std::wstring mode = argc > 1 ? argv[1] : L"";
   if (argc == 6 && mode == L"make-zip") return MakeZipArchive(argv[2], Mebibytes(argv[3]), _wtoi(argv[4]), _wtoi(argv[5]));
   if (argc == 6 && mode == L"make-tree") return MakeTree(argv[2], Mebibytes(argv[3]), _wtoi(argv[4]), _wtoi(argv[5]));
-  if (argc == 4 && (mode == L"zip-hidden" || mode == L"lzh-hidden")) return RunVelk(argv[1], argv[2], argv[3], false);
-  if (argc == 4 && (mode == L"zip-shown" || mode == L"lzh-shown")) return RunVelk(argv[1], argv[2], argv[3], true);
+  const bool velk = mode == L"zip-hidden" || mode == L"lzh-hidden" || mode == L"rar-hidden" || mode == L"zip-shown" ||
+                    mode == L"lzh-shown" || mode == L"rar-shown";
+  if (argc == 4 && velk) return RunVelk(argv[1], argv[2], argv[3], mode.size() > 6 && mode.substr(4) == L"shown");
   if (argc == 3 && mode == L"log-lines") return FillLog(_wtoi(argv[2]));
-  if (argc == 4 && mode == L"zip-plain") return RunPlain(argv[1], argv[2], argv[3], ExtractPlainZip);
-  if (argc == 4 && mode == L"lzh-plain") return RunPlain(argv[1], argv[2], argv[3], ExtractPlainLzh);
+  const size_t blockKib = argc == 5 ? size_t(_wtoi(argv[4])) : mode == L"lzh-plain" ? kLzhBlockKib : kZipBlockKib;
+  const PlainLoop plain = mode == L"zip-plain" ? ExtractPlainZip
+                          : mode == L"lzh-plain" ? ExtractPlainLzh
+                          : mode == L"rar-plain" ? ExtractPlainRar
+                                                 : nullptr;
+  if ((argc == 4 || argc == 5) && plain != nullptr && blockKib > 0) return RunPlain(argv[1], argv[2], argv[3], plain, blockKib);
   fputs("usage: velk_bench make-zip ARCHIVE MIB SMALL-FILES PER-FOLDER | make-tree FOLDER MIB SMALL-FILES PER-FOLDER\n"
-        "       velk_bench zip-shown|zip-hidden|zip-plain|lzh-shown|lzh-hidden|lzh-plain ARCHIVE DEST\n"
+        "       velk_bench zip-shown|zip-hidden|lzh-shown|lzh-hidden|rar-shown|rar-hidden ARCHIVE DEST\n"
+        "       velk_bench zip-plain|lzh-plain|rar-plain ARCHIVE DEST [BLOCK-KIB]\n"
         "       velk_bench log-lines COUNT\n"
-        "  PER-FOLDER 0 puts every small file in one folder.\n",
+        "  PER-FOLDER 0 puts every small file in one folder. BLOCK-KIB is the plain ZIP and LZH loops' block\n"
+        "  (default 256 for ZIP, 64 for LZH); UnRAR writes in blocks of its own.\n",
         stderr);
   return 2;
 }
