@@ -339,6 +339,27 @@ TEST(MainDialog, ClosingDuringARunStopsItAndEndsTheDialogAfterIt) {
   }
 }
 
+// Closing during a burst of small files waits for the writers: the dialog ends once the run has
+// returned, and what is on disk is what the log says.
+TEST(MainDialog, ClosingDuringABurstOfSmallFilesWaitsForTheWriters) {
+  TempFolder temp;
+  std::vector<ZipEntry> entries;
+  for (int i = 0; i < 2000; ++i) entries.push_back({std::to_string(i) + ".txt", std::string(3000, 'y')});
+  ASSERT_TRUE(MakeZip(temp / L"burst.zip", entries));
+  TempFolder out;
+  DialogHost host;
+  ShowWindow(host.dialog(), SW_SHOWNA);
+  host.SetText(IDC_ARCHIVE_PATH, temp / L"burst.zip");
+  host.SetText(IDC_DEST_PATH, out.path());
+  PostMessageW(host.dialog(), WM_CLOSE, 0, 0);
+  host.Extract();
+  const std::vector<std::wstring> lines = host.Lines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(kStopped, lines[lines.size() - 2]);
+  EXPECT_FALSE(IsWindowVisible(host.dialog()));
+  EXPECT_EQ(lines.size() - 2, ListTree(out.path()).size());
+}
+
 TEST(MainDialog, TheFocusComesBackWhenARunEnds) {
   TempFolder temp;
   ASSERT_TRUE(MakeZip(temp / L"a.zip", {{"one.txt", "1"}}));

@@ -551,6 +551,56 @@ TEST(ExtractZip, ALockedFileFailsAloneAndTheWalkGoesOn) {
   EXPECT_EQ("3", ReadBytes(temp / L"out\\after.txt"));
 }
 
+// Many small members, written by the pool's threads: the lines come in archive order, each
+// once its file is written, and a member that cannot be created gets its line where it stands.
+TEST(ExtractZip, ABurstOfSmallFilesIsLoggedInOrderWithAFailureInItsPlace) {
+  TempFolder temp;
+  std::vector<ZipEntry> entries;
+  std::vector<std::wstring> lines;
+  for (int i = 0; i < 300; ++i) {
+    const std::string name = "many/" + std::to_string(i) + ".txt";
+    entries.push_back({name, std::string(size_t(100 + i), char('a' + i % 26))});
+    lines.push_back(Widen(name) + L"," + std::to_wstring(100 + i) + L"bytes");
+  }
+  ASSERT_TRUE(CreateDirectoryW((temp / L"out").c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW((temp / L"out\\many").c_str(), nullptr));
+  ASSERT_TRUE(WriteBytes(temp / L"out\\many\\150.txt", "old"));
+  HANDLE held = CreateFileW((temp / L"out\\many\\150.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, held);
+  lines[150] = kOpenFailed + temp.path() + L"\\out\\many/150.txt";
+  ASSERT_TRUE(MakeZip(temp / L"many.zip", entries));
+  const Extraction run = ExtractAlone(ExtractZip, temp.path(), temp / L"many.zip");
+  CloseHandle(held);
+  EXPECT_EQ(Ended(lines), run.lines);
+  EXPECT_EQ(301u, run.tree.size());
+  EXPECT_EQ(std::string(399, char('a' + 299 % 26)), ReadBytes(temp / L"out\\many\\299.txt"));
+}
+
+// Stop in the middle of a burst: every member logged is on disk whole, nothing else is, and the
+// stop comes last.
+TEST(ExtractZip, StopDuringABurstLeavesOnlyWhatIsLogged) {
+  TempFolder temp;
+  std::vector<ZipEntry> entries;
+  for (int i = 0; i < 400; ++i) entries.push_back({std::to_string(i) + ".txt", std::string(2000, 'x')});
+  ASSERT_TRUE(MakeZip(temp / L"burst.zip", entries));
+  for (int stopAt : {1, 37, 200}) {
+    TempFolder out;
+    RecordingReport report;
+    report.stopWhen = [&] { return report.stopQuestions > stopAt; };
+    const Extraction run = ExtractWith(ExtractZip, temp / L"burst.zip", out / L"out", 0, &report);
+    ASSERT_GE(run.lines.size(), 2u) << stopAt;
+    EXPECT_EQ(kStopped, run.lines[run.lines.size() - 2]) << stopAt;
+    std::vector<std::wstring> logged;
+    for (size_t i = 0; i + 2 < run.lines.size(); ++i) {
+      EXPECT_EQ(L",2000bytes", run.lines[i].substr(run.lines[i].find(L','))) << stopAt;
+      logged.push_back(run.lines[i].substr(0, run.lines[i].find(L',')));
+    }
+    std::sort(logged.begin(), logged.end());
+    EXPECT_EQ(logged, run.tree) << stopAt;
+    for (const std::wstring& file : run.tree) EXPECT_EQ(2000u, ReadBytes(out / L"out\\" + file).size()) << stopAt;
+  }
+}
+
 TEST(ExtractZip, AShortWriteIsReportedAndTheWalkGoesOn) {
   // Under Wine, Z:\dev\full is Linux's /dev/full, which refuses every write as a full disk
   // does; it is a device, which is never deleted.
