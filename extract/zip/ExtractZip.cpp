@@ -22,6 +22,10 @@
 namespace {
 
 constexpr size_t kBlockBytes = ZipMemberData::kBlockBytes;
+// A large member is copied in blocks of this size: large enough that the copy costs little
+// beside inflating, and inflated and written in about a millisecond, well inside the pump's
+// 10 ms.
+constexpr size_t kCopyBytes = 256 * 1024;
 // The longest name and extra field a header can hold.
 constexpr size_t kNameBytes = 0xFFFF;
 constexpr size_t kExtraBytes = 0xFFFF;
@@ -134,7 +138,7 @@ Next CopyMember(Walk& walk, const wchar_t* name, const std::wstring& path, const
     return Next::Member;
   }
   MemberLine(walk, name, info);
-  std::vector<uint8_t> block(kBlockBytes);
+  std::vector<uint8_t> block(kCopyBytes);
   while (!walk.data.done()) {
     const size_t read = walk.data.Read(block.data(), block.size());
     if (read > 0 && fwrite(block.data(), 1, read, file.get()) != read) {
