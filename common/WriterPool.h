@@ -50,7 +50,7 @@ class WriterPool {
   // The bytes of the jobs not yet taken back with Wait.
   uint64_t BytesHeld();
 
-  // How many writer threads suit this machine.
+  // How many writer threads suit this machine: two, beside the thread that decodes.
   static unsigned SuitableThreads();
 
  private:
