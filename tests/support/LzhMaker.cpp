@@ -4,16 +4,6 @@
 
 namespace {
 
-// CRC-16 of LZH member data (polynomial 0x8005, reflected).
-uint16_t Crc16(const std::string& data) {
-  uint16_t crc = 0;
-  for (unsigned char byte : data) {
-    crc ^= byte;
-    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? uint16_t((crc >> 1) ^ 0xA001) : uint16_t(crc >> 1);
-  }
-  return crc;
-}
-
 void PutLittle(std::string& out, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out += char((value >> (8 * i)) & 0xFF);
 }
@@ -92,4 +82,13 @@ std::string MakeLzh(const std::vector<LzhMember>& members) {
   }
   archive += '\0';
   return archive;
+}
+
+uint16_t Crc16(const std::string& data) {
+  uint16_t crc = 0;
+  for (unsigned char byte : data) {
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? uint16_t((crc >> 1) ^ 0xA001) : uint16_t(crc >> 1);
+  }
+  return crc;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,9 @@ struct LzhMember {
   // "-lh0-", or "-lhd-" for a folder entry.
   std::string method = "-lh0-";
 };
+
+// CRC-16 of LZH member data and headers (polynomial 0x8005, reflected).
+uint16_t Crc16(const std::string& data);
 
 // The bytes of an LZH archive of the members, ended by the archive's zero byte.
 std::string MakeLzh(const std::vector<LzhMember>& members);

@@ -79,7 +79,6 @@ uint16_t Crc16Update(uint16_t crc, const char* data, size_t length) {
   return crc;
 }
 
-uint16_t Crc16(const std::string& bytes) { return Crc16Update(0, bytes.data(), bytes.size()); }
 
 std::wstring Slashed(std::wstring name) {
   std::replace(name.begin(), name.end(), L'\\', L'/');

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/LzhMaker.h"
+
 // The folder of the running test program.
 std::wstring ProgramFolder();
 
@@ -61,9 +63,9 @@ class ProgressRecorder {
   uint64_t stopAt_;
 };
 
-// CRC-16 (reflected polynomial 0xA001) of LZH data, computed here apart from the library.
+// CRC-16 (reflected polynomial 0xA001) of LZH data, computed here apart from the library, over
+// data that comes in pieces; Crc16 (from LzhMaker) takes it whole.
 uint16_t Crc16Update(uint16_t crc, const char* data, size_t length);
-uint16_t Crc16(const std::string& bytes);
 
 std::string Narrow(const std::wstring& text);
 
