@@ -63,17 +63,22 @@ UINT NameCodePage(const Walk& walk, const unz_file_info64& info) {
   return (info.flag & kUtf8NameFlag) ? CP_UTF8 : walk.codePage;
 }
 
-// The whole stored name decoded as far as it can be, only for showing in the log: the
-// code page's reading if it has one, else the ASCII bytes with '?' for the others.
+// The bytes of the current member's stored name and of its extra field that the header gave.
+size_t StoredNameSize(const Walk& walk, const unz_file_info64& info) {
+  return std::min<size_t>(info.size_filename, walk.name.size());
+}
+size_t ExtraSize(const Walk& walk, const unz_file_info64& info) {
+  return std::min<size_t>(info.size_file_extra, walk.extra.size());
+}
+
+// The stored name that decodes to nothing, only for showing in the log: its ASCII bytes, with
+// '?' for the others.
 std::wstring ReadableName(const Walk& walk, const unz_file_info64& info) {
-  std::string stored(info.size_filename, '\0');
-  if (!stored.empty() &&
-      unzGetCurrentFileInfo64(walk.zip, nullptr, &stored[0], uLong(stored.size()), nullptr, 0, nullptr, 0) != UNZ_OK) {
-    return L"?";
+  std::wstring name;
+  for (size_t i = 0; i < StoredNameSize(walk, info); ++i) {
+    const unsigned char c = static_cast<unsigned char>(walk.name[i]);
+    name += (c >= 0x20 && c < 0x7F) ? wchar_t(c) : L'?';
   }
-  std::wstring name = DecodeStoredName(stored.data(), stored.size(), NameCodePage(walk, info));
-  if (!name.empty() || stored.empty()) return name;
-  for (unsigned char c : stored) name += (c >= 0x20 && c < 0x7F) ? wchar_t(c) : L'?';
   return name;
 }
 
@@ -99,8 +104,7 @@ std::wstring JoinOutputPath(const wchar_t* destination, const wchar_t* name) {
 }
 
 bool MemberTime(const Walk& walk, const unz_file_info64& info, FILETIME& modified) {
-  return ZipMemberTime(info.dosDate, walk.extra.data(), std::min<size_t>(info.size_file_extra, walk.extra.size()),
-                       modified);
+  return ZipMemberTime(info.dosDate, walk.extra.data(), ExtraSize(walk, info), modified);
 }
 
 // Gives the written file the member's modification time. The data is flushed first, so that
@@ -122,9 +126,9 @@ void Discard(ScopedFile& file, const std::wstring& path) {
 }
 
 // Copies the open member's data to a new file at `path` (opened as `openable`), logging its
-// line. The reader checks the CRC only when the data is as long as declared, so the length and
-// the CRC of what was written are checked here: a mismatch is damage, and the file is kept. A
-// file that cannot be opened or written fails alone: the walk goes on with the next member.
+// line. Data that the reader finds damaged (its length, CRC or authentication code) is kept as
+// far as it came, with the damage under its line. A file that cannot be opened or written
+// fails alone: the walk goes on with the next member.
 Next CopyMember(Walk& walk, const wchar_t* name, const std::wstring& path, const std::wstring& openable,
                 const unz_file_info64& info) {
   // The files handed to the writers before may be this one.
@@ -228,9 +232,8 @@ bool OpenData(Walk& walk, const wchar_t* name, const unz_file_info64& info, bool
   for (;;) {
     const Secret& secret = walk.password.secret();
     const ZipPassword password = {secret.data(), secret.length(), walk.codePage};
-    const ZipDataResult opened = walk.data.Open(walk.zip, info, walk.extra.data(),
-                                                std::min<size_t>(info.size_file_extra, walk.extra.size()),
-                                                encrypted ? &password : nullptr);
+    const ZipDataResult opened =
+        walk.data.Open(walk.zip, info, walk.extra.data(), ExtraSize(walk, info), encrypted ? &password : nullptr);
     switch (opened) {
       case ZipDataResult::Ok:
         return true;
@@ -306,12 +309,11 @@ Next ExtractCurrent(Walk& walk) {
   }
   walk.report.MemberBegins(info.uncompressed_size);
   walk.lined = false;
-  const size_t stored = std::min<size_t>(info.size_filename, walk.name.size());
+  const size_t stored = StoredNameSize(walk, info);
   // The writer's exact name, where it left one beside the name in its code page, needs no row.
-  const std::string unicodePath =
-      (info.flag & kUtf8NameFlag) ? std::string()
-                                  : UnicodePathName(walk.extra.data(), std::min<size_t>(info.size_file_extra, walk.extra.size()),
-                                                    walk.name.data(), stored);
+  const std::string unicodePath = (info.flag & kUtf8NameFlag)
+                                      ? std::string()
+                                      : UnicodePathName(walk.extra.data(), ExtraSize(walk, info), walk.name.data(), stored);
   const std::wstring decoded = unicodePath.empty()
                                    ? DecodeStoredName(walk.name.data(), stored, NameCodePage(walk, info))
                                    : DecodeStoredName(unicodePath.data(), unicodePath.size(), CP_UTF8);
