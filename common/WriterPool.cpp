@@ -26,12 +26,14 @@ WriterPool::~WriterPool() {
   for (std::thread& thread : threads_) thread.join();
 }
 
-WriterPool::Ticket WriterPool::Write(std::wstring path, std::vector<char> data, const FILETIME* modified) {
+WriterPool::Ticket WriterPool::Write(std::wstring path, std::vector<char> data, const FILETIME* modified,
+                                     DWORD attributes) {
   std::lock_guard<std::mutex> lock(mutex_);
   const Ticket ticket = next_++;
   held_ += data.size();
   sizes_[ticket] = data.size();
-  jobs_.push_back({ticket, std::move(path), std::move(data), modified != nullptr, modified ? *modified : FILETIME{}});
+  jobs_.push_back({ticket, std::move(path), std::move(data), modified != nullptr, modified ? *modified : FILETIME{},
+                   attributes});
   queued_.notify_one();
   return ticket;
 }
@@ -101,6 +103,9 @@ WriterPool::Outcome WriterPool::WriteFile(const Job& job) {
     const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
     return folder ? Outcome::IsFolder : Outcome::CannotOpen;
   }
+  // A device is never written, as if the write had failed (under Wine a path can name one, in
+  // Z:\dev), and never deleted.
+  if (GetFileType(file.get()) != FILE_TYPE_DISK) return Outcome::CannotWrite;
   bool written = true;
   for (size_t at = 0; written && at < job.data.size();) {
     const DWORD piece = DWORD(std::min<size_t>(job.data.size() - at, kWritePiece));
@@ -109,10 +114,13 @@ WriterPool::Outcome WriterPool::WriteFile(const Job& job) {
     at += done;
   }
   if (written && job.stamped) SetFileTime(file.get(), nullptr, nullptr, &job.modified);
-  const bool onDisk = GetFileType(file.get()) == FILE_TYPE_DISK;
   const bool closed = CloseHandle(file.release()) != FALSE;
-  if (written && closed) return Outcome::Written;
-  // Nothing cut stays behind looking whole; a device is never deleted.
-  if (onDisk) DeleteFileW(job.path.c_str());
+  if (written && closed) {
+    // Set by name once closed: a read-only file could not have been stamped.
+    if (job.attributes != 0) SetFileAttributesW(job.path.c_str(), job.attributes);
+    return Outcome::Written;
+  }
+  // Nothing cut stays behind looking whole.
+  DeleteFileW(job.path.c_str());
   return Outcome::CannotWrite;
 }

@@ -27,7 +27,8 @@ class WriterPool {
     Written,
     IsFolder,     // a folder has the file's name: nothing was written
     CannotOpen,   // the file cannot be created
-    CannotWrite,  // writing or closing it failed; what was written of it is deleted
+    CannotWrite,  // writing or closing it failed, or it is a device; what was written of a file
+                  // is deleted
     Cancelled,    // dropped by Cancel before it began
   };
   using Ticket = uint64_t;
@@ -39,8 +40,9 @@ class WriterPool {
   WriterPool& operator=(const WriterPool&) = delete;
 
   // Queues `data` to be written as the file `path` (replacing one that is there), with the
-  // last-write time `modified` unless it is null.
-  Ticket Write(std::wstring path, std::vector<char> data, const FILETIME* modified);
+  // last-write time `modified` unless it is null, and then the attributes `attributes` unless
+  // they are 0.
+  Ticket Write(std::wstring path, std::vector<char> data, const FILETIME* modified, DWORD attributes = 0);
   // Whether the job of `ticket` is over.
   bool Done(Ticket ticket);
   // Waits until the job of `ticket` is over and gives its outcome, once.
@@ -60,6 +62,7 @@ class WriterPool {
     std::vector<char> data;
     bool stamped;
     FILETIME modified;
+    DWORD attributes;
   };
 
   void Work();

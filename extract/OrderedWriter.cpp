@@ -1,5 +1,7 @@
 #include "extract/OrderedWriter.h"
 
+#include "common/Paths.h"
+
 namespace {
 
 std::wstring NameKey(const std::wstring& path) {
@@ -14,15 +16,16 @@ OrderedWriter::OrderedWriter(ExtractReport& report) : report_(report) {}
 
 OrderedWriter::~OrderedWriter() { Settle(); }
 
-void OrderedWriter::WriteLater(const std::wstring& openable, const std::wstring& path, const wchar_t* name,
-                               uint64_t size, std::vector<char> data, const FILETIME* modified, bool damaged) {
+void OrderedWriter::WriteLater(PooledFile file) {
   if (!pool_) pool_ = std::make_unique<WriterPool>(WriterPool::SuitableThreads());
-  std::wstring key = NameKey(openable);
+  std::wstring key = NameKey(file.openable);
   if (pendingNames_.count(key) != 0) Settle();
-  const uint64_t bytes = data.size();
-  const WriterPool::Ticket ticket = pool_->Write(openable, std::move(data), modified);
+  const uint64_t bytes = file.data.size();
+  const WriterPool::Ticket ticket =
+      pool_->Write(std::move(file.openable), std::move(file.data), file.modified, file.attributes);
   pendingNames_.insert(key);
-  pending_.push_back({false, ticket, std::move(key), path, name, size, bytes, damaged});
+  pending_.push_back({false, ticket, std::move(key), std::move(file.path), std::move(file.name), file.size, bytes,
+                      file.damaged, file.createFailsUnderLine});
   ReportWritten();
   while (!pending_.empty() && pool_->BytesHeld() > kMostBytesHeld) ReportOldest();
 }
@@ -35,20 +38,26 @@ void OrderedWriter::ReportOldest() {
     return;
   }
   pendingNames_.erase(pendingNames_.find(oldest.key));
-  switch (pool_->Wait(oldest.ticket)) {
+  const WriterPool::Outcome outcome = pool_->Wait(oldest.ticket);
+  switch (outcome) {
     case WriterPool::Outcome::Written:
       report_.MemberLine(oldest.name.c_str(), oldest.size, LineShape::SizeAfterComma);
       report_.BytesWritten(oldest.bytes);
       if (oldest.damaged) report_.Failed(Failure::Damaged, L"", 0);
       break;
+    case WriterPool::Outcome::IsFolder:
     case WriterPool::Outcome::CannotOpen:
-      report_.Failed(Failure::CannotOpen, oldest.path.c_str(), 0);
+      if (oldest.createFailsUnderLine) {
+        report_.MemberLine(oldest.name.c_str(), oldest.size, LineShape::SizeAfterComma);
+        report_.Failed(Failure::CannotCreate, L"", 0);
+      } else if (outcome == WriterPool::Outcome::CannotOpen) {
+        report_.Failed(Failure::CannotOpen, oldest.path.c_str(), 0);
+      }
       break;
     case WriterPool::Outcome::CannotWrite:
       report_.MemberLine(oldest.name.c_str(), oldest.size, LineShape::SizeAfterComma);
       report_.Failed(Failure::CannotWrite, L"", 0);
       break;
-    case WriterPool::Outcome::IsFolder:  // a folder of the member's name is passed over
     case WriterPool::Outcome::Cancelled:  // never written, so never reported
       break;
   }
@@ -62,6 +71,19 @@ bool OrderedWriter::Holds(const std::wstring& openable) const {
   return !pendingNames_.empty() && pendingNames_.count(NameKey(openable)) != 0;
 }
 
+bool OrderedWriter::MakeFolder(const std::wstring& folder) {
+  if (folder == folder_) return true;
+  for (size_t at = folder.find_first_of(L"\\/"); at != std::wstring::npos; at = folder.find_first_of(L"\\/", at + 1)) {
+    if (Holds(folder.substr(0, at))) {
+      Settle();
+      break;
+    }
+  }
+  if (!CreateDirectoryChain(folder.c_str())) return false;
+  folder_ = folder;
+  return true;
+}
+
 void OrderedWriter::Settle() {
   while (!pending_.empty()) ReportOldest();
 }
@@ -72,7 +94,7 @@ void OrderedWriter::MemberBegins(uint64_t size) {
   if (pending_.empty()) {
     report_.MemberBegins(size);
   } else {
-    pending_.push_back({true, 0, L"", L"", L"", size, 0, false});
+    pending_.push_back({true, 0, L"", L"", L"", size, 0, false, false});
   }
 }
 

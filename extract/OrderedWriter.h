@@ -21,7 +21,8 @@
 //    but StopWanted and BytesWritten first waits for the files handed over before it, and a
 //    member's beginning waits its turn behind them.
 // 2. WriteLater hands over a whole file; its line (and its failure, if any) follows when it is
-//    written. What the pool holds is bounded: past kMostBytesHeld, WriteLater waits.
+//    written. What the pool holds is bounded: past kMostBytesHeld, WriteLater waits. MakeFolder
+//    makes the folders that the files go to, once each.
 // 3. Stopped drops the files no thread has begun, reports those that were written, then the stop.
 // 4. The destructor waits for the files still being written and reports them.
 class OrderedWriter : public ExtractReport {
@@ -36,15 +37,30 @@ class OrderedWriter : public ExtractReport {
   OrderedWriter(const OrderedWriter&) = delete;
   OrderedWriter& operator=(const OrderedWriter&) = delete;
 
-  // `data` becomes the file `openable` (shown as `path` when it cannot be opened), then the
-  // member's line `name` with `size` is reported, and Damaged under it when `damaged`.
-  // `modified` (null for none) is the file's last-write time.
-  void WriteLater(const std::wstring& openable, const std::wstring& path, const wchar_t* name, uint64_t size,
-                  std::vector<char> data, const FILETIME* modified, bool damaged);
+  // A whole file for the writers, and how its member is reported once it is written.
+  struct PooledFile {
+    std::wstring openable;  // where the file is written
+    std::wstring path;      // ... as a line names it
+    std::wstring name;      // the member's line
+    uint64_t size = 0;      // ... and the size that it shows
+    std::vector<char> data;
+    const FILETIME* modified = nullptr;  // the last-write time, if any
+    DWORD attributes = 0;                // set once the file is written, unless 0
+    bool damaged = false;                // Damaged follows under the member's line
+    // A file that cannot be created gets the member's line with CannotCreate under it, as the
+    // RAR library reports it; otherwise a line of its own naming the path (CannotOpen), and
+    // nothing at all when a folder has its name, as the ZIP walk passes over those.
+    bool createFailsUnderLine = false;
+  };
+
+  // Hands `file` to the writers; its line (and its failure, if any) follows once it is written.
+  void WriteLater(PooledFile file);
   // Waits for every file handed over and reports them.
   void Settle();
-  // Whether a file handed over and not yet reported is at `openable` (as Windows compares names).
-  bool Holds(const std::wstring& openable) const;
+  // Makes `folder` (ending in a separator) and the folders on its way, unless it is the one
+  // made or found last, as it is for most members; true when it is a folder. A file handed
+  // over that stands where a folder on the way is to be is written first, as it came first.
+  bool MakeFolder(const std::wstring& folder);
 
   void Started(unsigned members, uint64_t bytes) override;
   void MemberBegins(uint64_t size) override;
@@ -65,7 +81,11 @@ class OrderedWriter : public ExtractReport {
     uint64_t size;
     uint64_t bytes;
     bool damaged;
+    bool createFailsUnderLine;
   };
+
+  // Whether a file handed over and not yet reported is at `openable` (as Windows compares names).
+  bool Holds(const std::wstring& openable) const;
 
   // Reports the oldest file handed over, waiting for it.
   void ReportOldest();
@@ -78,4 +98,5 @@ class OrderedWriter : public ExtractReport {
   // The files handed over and not yet reported, by their name as Windows compares names: a
   // second file of the same name waits for the first, as it would have written over it.
   std::unordered_multiset<std::wstring> pendingNames_;
+  std::wstring folder_;  // the folder made or found last, with its final separator
 };

@@ -257,7 +257,7 @@ TEST(ExtractRar, AStopOrNoPasswordWhileAskedEndsTheRun) {
   TempFolder temp;
   RecordingReport stopped;
   stopped.stopAtQuestion = 0;
-  EXPECT_EQ(Ended({L"a.txt,18bytes", L"b.txt,18bytes", kStopped}),
+  EXPECT_EQ(Ended({L"a.txt,18bytes", kStopped}),
             ExtractWith(ExtractRar, Rar(L"test_read_format_rar5_encrypted.rar"), temp / L"one", 0, &stopped).lines);
   RecordingReport headers;
   const Extraction locked = ExtractWith(ExtractRar, Rar(L"test_read_format_rar5_encrypted_filenames.rar"), temp / L"two", 0, &headers);
@@ -690,12 +690,146 @@ TEST(ExtractRar, HostileNamesStayInsideTheDestination) {
   }
 }
 
+// The archive extracted by the library alone, each member through its own extraction.
+void ExtractByLibrary(const std::wstring& archive, const std::wstring& destination) {
+  std::wstring archiveName = archive;
+  std::wstring destinationName = destination;
+  RAROpenArchiveDataEx request = {};
+  request.ArcNameW = &archiveName[0];
+  request.OpenMode = RAR_OM_EXTRACT;
+  HANDLE rar = RAROpenArchiveEx(&request);
+  ASSERT_EQ(0u, request.OpenResult);
+  RARHeaderDataEx header = {};
+  while (RARReadHeaderEx(rar, &header) == 0) RARProcessFileW(rar, RAR_EXTRACT, &destinationName[0], nullptr);
+  RARCloseArchive(rar);
+}
+
+// Files are written from the data that the library hands over, and small ones by the writers'
+// threads: each must come out as the library itself writes it, with its data, its time and its
+// attributes.
+TEST(ExtractRar, FilesComeOutAsTheLibraryWritesThem) {
+  const std::string big(3 << 20, 'B');  // too large for the writers
+  std::vector<RarMember> members = {{L"small.txt", "small"}, {L"ro.txt", "read only"}, {L"hidden.txt", "hidden"},
+                                    {L"normal.txt", "normal"}, {L"big\\ro.bin", big}, {L"big\\plain.bin", big},
+                                    {L"sub\\a.txt", "a"},      {L"empty.txt", ""}};
+  members[1].attributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE;
+  members[2].attributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE;
+  members[3].attributes = FILE_ATTRIBUTE_NORMAL;
+  members[4].attributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE;
+  std::vector<std::wstring> lines;
+  for (const RarMember& member : members) {
+    lines.push_back(member.name + L"," + std::to_wstring(member.data.size()) + L"bytes");
+  }
+  for (const auto& make : {MakeRar4, MakeRar5}) {
+    TempFolder temp;
+    ASSERT_TRUE(WriteBytes(temp / L"made.rar", make(members)));
+    ExtractByLibrary(temp / L"made.rar", temp / L"library\\");
+    const Extraction run = ExtractAlone(ExtractRar, temp.path(), temp / L"made.rar");
+    EXPECT_EQ(Ended(lines), run.lines);
+    ASSERT_EQ(ListTree(temp / L"library"), run.tree);
+    for (const std::wstring& entry : run.tree) {
+      if (entry.back() == L'\\') continue;
+      SCOPED_TRACE(Utf8(entry));
+      WIN32_FILE_ATTRIBUTE_DATA library = {};
+      WIN32_FILE_ATTRIBUTE_DATA here = {};
+      ASSERT_TRUE(GetFileAttributesExW((temp / L"library\\" + entry).c_str(), GetFileExInfoStandard, &library));
+      ASSERT_TRUE(GetFileAttributesExW((temp / L"out\\" + entry).c_str(), GetFileExInfoStandard, &here));
+      EXPECT_EQ(library.dwFileAttributes, here.dwFileAttributes);
+      EXPECT_EQ(library.ftLastWriteTime.dwLowDateTime, here.ftLastWriteTime.dwLowDateTime);
+      EXPECT_EQ(library.ftLastWriteTime.dwHighDateTime, here.ftLastWriteTime.dwHighDateTime);
+      EXPECT_TRUE(ReadBytes(temp / L"library\\" + entry) == ReadBytes(temp / L"out\\" + entry));
+    }
+  }
+}
+
+// The data of a member's NTFS streams comes after its own: the member stays whole, with no
+// damage reported, and the library, which alone can write streams, writes it and the rest.
+TEST(ExtractRar, AMemberWithStreamsIsWholeAndTheMembersAfterItFollow) {
+  const std::string big(3 << 20, 'S');
+  std::vector<RarMember> members = {
+      {L"first.txt", "1"}, {L"a.txt", "host data"}, {L"b.txt", "b"}, {L"big.bin", big}, {L"c.txt", "c"}};
+  members[1].streamName = L":Zone.Identifier";
+  members[1].streamData = "[ZoneTransfer]";
+  members[3].streamName = L":more";
+  members[3].streamData = "stream";
+  for (const auto& make : {MakeRar4, MakeRar5}) {
+    TempFolder temp;
+    ASSERT_TRUE(WriteBytes(temp / L"streams.rar", make(members)));
+    const Extraction run = ExtractAlone(ExtractRar, temp.path(), temp / L"streams.rar");
+    EXPECT_EQ(Ended({L"first.txt,1bytes", L"a.txt,9bytes", L"b.txt,1bytes", L"big.bin,3145728bytes", L"c.txt,1bytes"}),
+              run.lines);
+    for (const RarMember& member : members) {
+      EXPECT_TRUE(member.data == ReadBytes(temp / L"out\\" + member.name)) << Utf8(member.name);
+    }
+  }
+}
+
+// Many small members go to the writers: their lines still come in archive order, a large member
+// and every failure in its place.
+TEST(ExtractRar, ABurstOfSmallFilesIsLoggedInOrderWithFailuresInTheirPlace) {
+  TempFolder temp;
+  std::vector<RarMember> members;
+  std::vector<std::wstring> lines;
+  for (int i = 0; i < 300; ++i) {
+    const std::wstring name = L"many\\" + std::to_wstring(i) + L".txt";
+    const size_t size = i == 250 ? size_t(2) << 20 : size_t(100 + i);
+    members.push_back({name, std::string(size, char('a' + i % 26))});
+    lines.push_back(name + L"," + std::to_wstring(size) + L"bytes");
+  }
+  // A folder in the way of one member, another member's file held open.
+  ASSERT_TRUE(CreateDirectoryW((temp / L"out").c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW((temp / L"out\\many").c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW((temp / L"out\\many\\150.txt").c_str(), nullptr));
+  ASSERT_TRUE(WriteBytes(temp / L"out\\many\\200.txt", "old"));
+  ScopedFileHandle held(
+      CreateFileW((temp / L"out\\many\\200.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(held);
+  lines.insert(lines.begin() + 201, kCannotCreate);
+  lines.insert(lines.begin() + 151, kCannotCreate);
+  for (const auto& make : {MakeRar4, MakeRar5}) {
+    ASSERT_TRUE(WriteBytes(temp / L"many.rar", make(members)));
+    const Extraction run = ExtractAlone(ExtractRar, temp.path(), temp / L"many.rar");
+    EXPECT_EQ(Ended(lines), run.lines);
+    EXPECT_EQ(301u, run.tree.size());
+    EXPECT_TRUE(members[299].data == ReadBytes(temp / L"out\\many\\299.txt"));
+    EXPECT_TRUE(members[250].data == ReadBytes(temp / L"out\\many\\250.txt"));
+  }
+  held.reset();
+  EXPECT_EQ("old", ReadBytes(temp / L"out\\many\\200.txt"));
+}
+
+TEST(ExtractRar, StopDuringABurstLeavesOnlyWhatIsLogged) {
+  TempFolder temp;
+  std::vector<RarMember> members;
+  for (int i = 0; i < 400; ++i) members.push_back({std::to_wstring(i) + L".txt", std::string(2000, 'x')});
+  ASSERT_TRUE(WriteBytes(temp / L"burst.rar", MakeRar5(members)));
+  ExpectStopsLeaveOnlyWhatIsLogged(ExtractRar, temp / L"burst.rar", 2000, {1, 37, 200});
+}
+
+TEST(ExtractRar, AFailedWriteOfAFileWrittenHereCostsOnlyItsMember) {
+  // Under Wine, Z:\dev\full is Linux's /dev/full, which refuses every write as a full disk
+  // does; it is a device, which is never deleted.
+  const std::vector<RarMember> members = {{L"full", std::string(3 << 20, 'w')}, {L"full", "2"}};
+  for (const auto& make : {MakeRar4, MakeRar5}) {
+    TempFolder temp;
+    ASSERT_TRUE(WriteBytes(temp / L"w.rar", make(members)));
+    EXPECT_EQ(Ended({L"full,3145728bytes", kCannotWrite, L"full,1bytes", kCannotWrite}),
+              ExtractWith(ExtractRar, temp / L"w.rar", L"Z:\\dev").lines);
+  }
+  EXPECT_EQ(FILE_TYPE_CHAR, [] {
+    ScopedFileHandle full(CreateFileW(L"Z:\\dev\\full", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, 0, nullptr));
+    return full ? GetFileType(full.get()) : FILE_TYPE_UNKNOWN;
+  }());
+}
+
 TEST(ExtractRar, StopTakesEffectBeforeTheNextMember) {
   TempFolder temp;
   ASSERT_TRUE(WriteBytes(temp / L"three.rar", MakeRar5({{L"a.txt", "a"}, {L"b.txt", "b"}, {L"c.txt", "c"}})));
   DialogHost host;
   host.ExtractAndStop(temp / L"three.rar", temp / L"out");
-  EXPECT_EQ(Ended({L"a.txt,1bytes", kStopped}), host.Lines());
+  // The first member was cut: never written, so never logged.
+  EXPECT_EQ(Ended({kStopped}), host.Lines());
   EXPECT_TRUE(ListTree(temp / L"out").empty());
   for (const DialogEvent& event : host.TakeEvents()) EXPECT_EQ(event.text != kFinished, event.busy);
 }

@@ -583,22 +583,7 @@ TEST(ExtractZip, StopDuringABurstLeavesOnlyWhatIsLogged) {
   std::vector<ZipEntry> entries;
   for (int i = 0; i < 400; ++i) entries.push_back({std::to_string(i) + ".txt", std::string(2000, 'x')});
   ASSERT_TRUE(MakeZip(temp / L"burst.zip", entries));
-  for (int stopAt : {1, 37, 200}) {
-    TempFolder out;
-    RecordingReport report;
-    report.stopWhen = [&] { return report.stopQuestions > stopAt; };
-    const Extraction run = ExtractWith(ExtractZip, temp / L"burst.zip", out / L"out", 0, &report);
-    ASSERT_GE(run.lines.size(), 2u) << stopAt;
-    EXPECT_EQ(kStopped, run.lines[run.lines.size() - 2]) << stopAt;
-    std::vector<std::wstring> logged;
-    for (size_t i = 0; i + 2 < run.lines.size(); ++i) {
-      EXPECT_EQ(L",2000bytes", run.lines[i].substr(run.lines[i].find(L','))) << stopAt;
-      logged.push_back(run.lines[i].substr(0, run.lines[i].find(L',')));
-    }
-    std::sort(logged.begin(), logged.end());
-    EXPECT_EQ(logged, run.tree) << stopAt;
-    for (const std::wstring& file : run.tree) EXPECT_EQ(2000u, ReadBytes(out / L"out\\" + file).size()) << stopAt;
-  }
+  ExpectStopsLeaveOnlyWhatIsLogged(ExtractZip, temp / L"burst.zip", 2000, {1, 37, 200});
 }
 
 TEST(ExtractZip, AShortWriteIsReportedAndTheWalkGoesOn) {

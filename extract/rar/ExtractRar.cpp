@@ -4,10 +4,14 @@
 
 #include <unrar/dll.hpp>
 
+#include <algorithm>
+#include <cwchar>
 #include <string>
+#include <vector>
 
 #include "common/Scoped.h"
 #include "extract/ArchivePassword.h"
+#include "extract/OrderedWriter.h"
 #include "extract/rar/RarMemberPath.h"
 #include "extract/rar/RarVolumeEnd.h"
 
@@ -22,6 +26,12 @@ constexpr unsigned kWindowsSymlink = 2;
 constexpr unsigned kJunction = 3;
 constexpr unsigned kHardLink = 4;
 constexpr unsigned kFileCopy = 5;
+// A header's HostOS for archives made on Windows, whose attributes the library restores.
+constexpr unsigned kWindowsHost = 2;
+
+// Where the data that the library hands over goes: to a file that it writes itself, or, while it
+// only tests the member, to one written here or to memory for the writers.
+enum class Sink { Library, File, Memory };
 
 struct RarCloser {
   void operator()(HANDLE archive) const { RARCloseArchive(archive); }
@@ -31,10 +41,10 @@ using ScopedRar = Scoped<HANDLE, RarCloser>;
 // One run over the members. The library's handle is replaced when the archive has to be read
 // again from its start.
 struct Walk {
-  Walk(ExtractReport& report, const wchar_t* archive, const wchar_t* destination)
+  Walk(OrderedWriter& report, const wchar_t* archive, const wchar_t* destination)
       : report(report), archive(archive), destination(destination), volume(archive), password(report) {}
 
-  ExtractReport& report;
+  OrderedWriter& report;
   const wchar_t* archive;
   const wchar_t* destination;
   bool solid = false;
@@ -44,7 +54,16 @@ struct Walk {
   std::wstring missingVolume;  // the last volume that it asked for and that is not there
   bool volumeNamed = false;    // ... and the log has named it
   unsigned members = 0;        // members announced, counted as a listing counts them
+  std::wstring lineName;       // the current member's line: its name as written
+  uint64_t size = 0;           // ... and its declared size
+  bool lined = false;          // ... which the report has heard
   uint64_t written = 0;        // bytes of the current member written
+  Sink sink = Sink::Library;
+  ScopedFileHandle file;       // the file of Sink::File
+  std::vector<char> data;      // the data of Sink::Memory
+  bool writeFailed = false;    // a write to the file of Sink::File failed
+  bool streams = false;        // data came past the member's own: the NTFS streams stored with it
+  bool libraryWrites = false;  // the library writes every member from here on
   bool cut = false;            // a stop request ended the run in the middle of a member
   bool reread = false;         // read again for a failed member, and none written since
   int restFailure = 0;         // when not 0: the library's code of the failure that every
@@ -81,10 +100,18 @@ int GivePassword(Walk& walk, wchar_t* buffer, size_t capacity) {
 
 uint64_t SizeOf(const RARHeaderDataEx& header) { return (uint64_t(header.UnpSizeHigh) << 32) | header.UnpSize; }
 
+// The current member's line, once.
+void Line(Walk& walk) {
+  if (walk.lined) return;
+  walk.report.MemberLine(walk.lineName.c_str(), walk.size, LineShape::SizeAfterComma);
+  walk.lined = true;
+}
+
 // What a failed call of the library stands for in the log: `code` from a member's extraction,
 // under the member's line, or from the header read that ended the walk (`header`), which
 // concerns the archive past the last member read.
 void ReportFailure(Walk& walk, int code, bool header) {
+  if (!header) Line(walk);
   // A volume that is not there is named under the member whose data runs into it, and after
   // the last member when the next header is in it unless that member named it already.
   if (code == ERAR_EOPEN && !walk.missingVolume.empty()) {
@@ -112,16 +139,38 @@ void ReportFailure(Walk& walk, int code, bool header) {
   }
 }
 
-// What the library asks while it reads the archive. Each block of data written: the dialog may
-// answer, and -1 ends the member at once when a stop was requested; the library then deletes
-// the file it had begun. The volume it moves on to is noted; one that is not there is never
+// A block of the current member's data, as the library unpacked it. It stops a member's data at
+// the declared size; what follows in the same call is the data of the NTFS streams stored with
+// the member, which only the library writes (as streams of its file).
+void TakeData(Walk& walk, const char* block, size_t bytes) {
+  const size_t own = size_t(std::min<uint64_t>(bytes, walk.size - std::min(walk.size, walk.written)));
+  if (own < bytes) walk.streams = true;
+  walk.written += own;
+  switch (walk.sink) {
+    case Sink::Memory:
+      walk.data.insert(walk.data.end(), block, block + own);
+      return;  // the writers count these bytes once they are on disk
+    case Sink::File:
+      if (!walk.writeFailed && own > 0) {
+        DWORD done = 0;
+        walk.writeFailed = !WriteFile(walk.file.get(), block, DWORD(own), &done, nullptr) || done != own;
+      }
+      break;
+    case Sink::Library:
+      break;
+  }
+  walk.report.BytesWritten(own);
+}
+
+// What the library asks while it reads the archive. Each block of data: the dialog may answer,
+// and -1 ends the member at once when a stop was requested; the library then deletes the file
+// it had begun, and WriteHere the one begun here. The volume it moves on to is noted; one that is not there is never
 // waited for, only noted. The password is the run's.
 int CALLBACK OnLibraryRequest(UINT message, LPARAM context, LPARAM name, LPARAM detail) {
   Walk& walk = *reinterpret_cast<Walk*>(context);
   switch (message) {
     case UCM_PROCESSDATA:
-      walk.written += uint64_t(detail);
-      walk.report.BytesWritten(uint64_t(detail));
+      TakeData(walk, reinterpret_cast<const char*>(name), size_t(detail));
       if (!walk.report.StopWanted()) return 1;
       walk.cut = true;
       return -1;
@@ -235,6 +284,7 @@ bool WrongPassword(const RARHeaderDataEx& header, int result) {
 // A member no password opens, told so; after a stop asked for meanwhile, nothing.
 Next PassOverEncrypted(Walk& walk, bool processed) {
   if (walk.cut) return Next::Member;
+  Line(walk);
   walk.report.Failed(Failure::NeedsPassword);
   // Passing over a member of a solid archive means unpacking it, which needs the password,
   // and the data of every later member continues from its own.
@@ -244,6 +294,109 @@ Next PassOverEncrypted(Walk& walk, bool processed) {
   }
   // Asked to extract it without one, the library would fail and then lose its place.
   if (!processed) RARProcessFileW(walk.rar.get(), RAR_SKIP, nullptr, nullptr);
+  return Next::Member;
+}
+
+// Whether the member is written here from the data that the library hands over while it tests
+// it: a file of known size, at a path that the library would open as it is (shorter than
+// MAX_PATH, not ending in a dot or a space). Under Wine the library's own writing costs about
+// 0.19 ms more per file (a look for the name before creating it, its handle's type, its
+// attributes set by name), and files written here can go to the writers. Folders, links,
+// members continued from a volume before and every member once one came with NTFS streams are
+// left to the library.
+bool IsWrittenHere(const Walk& walk, const RARHeaderDataEx& header, const wchar_t* path) {
+  const size_t length = wcslen(path);
+  return !walk.libraryWrites && !(header.Flags & (RHDF_DIRECTORY | RHDF_SPLITBEFORE)) && header.RedirType == 0 &&
+         SizeOf(header) != kUnknownSize && length > 0 && length < MAX_PATH && path[length - 1] != L'.' &&
+         path[length - 1] != L' ';
+}
+
+// The attributes that the library would set beyond those of a new file: an archive from Windows
+// keeps its own, one from elsewhere gets those of a new file.
+DWORD AttributesToSet(const RARHeaderDataEx& header) {
+  if (header.HostOS != kWindowsHost || header.FileAttr == FILE_ATTRIBUTE_ARCHIVE) return 0;
+  return header.FileAttr != 0 ? header.FileAttr : FILE_ATTRIBUTE_NORMAL;
+}
+
+// Closes the file begun here and deletes it, so that nothing cut stays behind looking whole; a
+// device is never deleted.
+void DiscardFile(Walk& walk, const wchar_t* path) {
+  const bool onDisk = GetFileType(walk.file.get()) == FILE_TYPE_DISK;
+  walk.file.reset();
+  if (onDisk) DeleteFileW(path);
+}
+
+// The member's data through the library's test: small members into memory for the writers,
+// larger ones into a file opened here. Gives the library's result, or ERAR_ECREATE when the file
+// cannot be created (the library has passed over the member then).
+int TestIntoSink(Walk& walk, const RARHeaderDataEx& header, const wchar_t* path) {
+  const wchar_t* last = wcsrchr(path, L'\\');
+  // A folder that cannot be made fails the file's creation, which says so.
+  walk.report.MakeFolder(std::wstring(path, last != nullptr ? size_t(last - path + 1) : 0));
+  if (SizeOf(header) <= OrderedWriter::kLargestPooledBytes) {
+    walk.sink = Sink::Memory;
+    walk.data.clear();
+    walk.data.reserve(size_t(SizeOf(header)));
+  } else {
+    walk.file.reset(
+        CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!walk.file) {
+      RARProcessFileW(walk.rar.get(), RAR_SKIP, nullptr, nullptr);
+      return ERAR_ECREATE;
+    }
+    walk.sink = Sink::File;
+  }
+  // Like the library, nothing is written into a device, as if the write had failed.
+  walk.writeFailed = walk.file && GetFileType(walk.file.get()) != FILE_TYPE_DISK;
+  walk.streams = false;
+  // After a failed write the test goes on to the member's end, so that the library keeps its
+  // place in the archive.
+  const int result = RARProcessFileW(walk.rar.get(), RAR_TEST, nullptr, nullptr);
+  walk.sink = Sink::Library;
+  return result;
+}
+
+// Finishes a member that the library tested whole into the sink: the file written here is
+// stamped, closed and given its attributes, the data in memory handed to the writers. A member
+// that came with NTFS streams is left to the library, from here on.
+Next FinishHere(Walk& walk, const RARHeaderDataEx& header, const wchar_t* path) {
+  const FILETIME modified = {header.MtimeLow, header.MtimeHigh};
+  const bool stamped = modified.dwLowDateTime != 0 || modified.dwHighDateTime != 0;
+  const bool damaged = walk.written != walk.size;
+  if (walk.streams) {
+    if (walk.file) DiscardFile(walk, path);
+    walk.libraryWrites = true;
+    return Next::Retry;
+  }
+  if (!walk.file) {
+    OrderedWriter::PooledFile file;
+    file.openable = path;
+    file.path = path;
+    file.name = walk.lineName;
+    file.size = walk.size;
+    file.data = std::move(walk.data);
+    file.modified = stamped ? &modified : nullptr;
+    file.attributes = AttributesToSet(header);
+    file.damaged = damaged;
+    file.createFailsUnderLine = true;
+    walk.report.WriteLater(std::move(file));
+    walk.lined = true;
+    return Next::Member;
+  }
+  if (walk.writeFailed) {
+    DiscardFile(walk, path);
+    walk.report.Failed(Failure::CannotWrite);
+    return Next::Member;
+  }
+  if (stamped) SetFileTime(walk.file.get(), nullptr, nullptr, &modified);
+  if (!CloseHandle(walk.file.release())) {
+    DeleteFileW(path);
+    walk.report.Failed(Failure::CannotWrite);
+    return Next::Member;
+  }
+  if (AttributesToSet(header) != 0) SetFileAttributesW(path, AttributesToSet(header));
+  // With no checksum of the data the library takes data shorter than declared as whole.
+  if (damaged) walk.report.Failed(Failure::Damaged);
   return Next::Member;
 }
 
@@ -266,23 +419,31 @@ Next ExtractMember(Walk& walk, const RARHeaderDataEx& header, const wchar_t* pat
   // symbolic link or a junction, which could lead anywhere.
   if (path == nullptr || IsSymbolicLink(header)) {
     RARProcessFileW(rar, RAR_SKIP, nullptr, nullptr);
-    walk.report.Failed(Failure::CannotCreate);
+    ReportFailure(walk, ERAR_ECREATE, false);
     return Next::Member;
   }
+  const bool here = IsWrittenHere(walk, header, path);
+  // The writers report a small file's line once it is written; any other comes now, after the
+  // files handed over before it.
+  if (!here || walk.size > OrderedWriter::kLargestPooledBytes) Line(walk);
   walk.written = 0;
   // Given the path it would make itself, the library writes there and nowhere else: no second
   // try under a name of its own.
-  const int result =
-      RARProcessFileW(rar, RAR_EXTRACT, const_cast<wchar_t*>(walk.destination), const_cast<wchar_t*>(path));
+  const int result = here ? TestIntoSink(walk, header, path)
+                          : RARProcessFileW(rar, RAR_EXTRACT, const_cast<wchar_t*>(walk.destination),
+                                            const_cast<wchar_t*>(path));
+  // Nothing of a member cut, damaged or wrongly decrypted stays, as the library leaves nothing.
+  if (here && walk.file && (walk.cut || result != 0)) DiscardFile(walk, path);
   if (walk.cut) return Next::Member;
   if (result == 0) {
     walk.reread = false;
+    if (here) return FinishHere(walk, header, path);
     ReportUnsaid(walk, header, path);
     return Next::Member;
   }
   if (WrongPassword(header, result)) {
     // Nothing of a wrongly decrypted member stays.
-    DeleteFileW(path);
+    if (!here) DeleteFileW(path);
     switch (walk.password.Get(true)) {
       case ArchivePassword::Answer::Have:
         return Next::Retry;
@@ -323,9 +484,11 @@ int WalkMembers(Walk& walk) {
     wchar_t path[kRarPathChars];
     const wchar_t* written = RarMemberPath(walk.destination, header.FileNameW, path);
     const uint64_t size = SizeOf(header);
-    // A member tried again with another password has its line already.
+    // A member tried again (with another password, or by the library) is the same member.
     if (!walk.retrying) {
-      walk.report.MemberLine(written != nullptr ? written : header.FileNameW, size, LineShape::SizeAfterComma);
+      walk.lineName = written != nullptr ? written : header.FileNameW;
+      walk.size = size;
+      walk.lined = false;
       walk.report.MemberBegins(size);
     }
     walk.retrying = false;
@@ -439,7 +602,9 @@ ExtractOutcome OpenForWalk(Walk& walk) {
 
 }  // namespace
 
-ExtractOutcome ExtractRar(const ExtractJob& job, ExtractReport& report) {
+ExtractOutcome ExtractRar(const ExtractJob& job, ExtractReport& plainReport) {
+  // Lines in archive order, whichever files the writers have.
+  OrderedWriter report(plainReport);
   Walk walk(report, job.archive, job.destination);
   const ExtractOutcome opened = OpenForWalk(walk);
   if (opened != ExtractOutcome::Done || !walk.rar) return opened;

@@ -46,7 +46,6 @@ struct Walk {
   // from there).
   std::vector<char> name;
   std::vector<unsigned char> extra;
-  std::wstring folder;  // the folder that this run made or found last, with its final separator
   ZipMemberData data;   // the current member's data
   ArchivePassword password;
   bool lined = false;  // the current member's line is reported already
@@ -199,9 +198,15 @@ Next PoolMember(Walk& walk, const wchar_t* name, const std::wstring& path, const
   const ZipDataResult result = walk.data.Finish();
   if (result == ZipDataResult::WrongPassword) return Next::Retry;
   FILETIME modified;
-  const bool stamped = MemberTime(walk, info, modified);
-  walk.report.WriteLater(openable, path, name, info.uncompressed_size, std::move(data), stamped ? &modified : nullptr,
-                         result != ZipDataResult::Ok);
+  OrderedWriter::PooledFile file;
+  file.openable = openable;
+  file.path = path;
+  file.name = name;
+  file.size = info.uncompressed_size;
+  file.data = std::move(data);
+  file.modified = MemberTime(walk, info, modified) ? &modified : nullptr;
+  file.damaged = result != ZipDataResult::Ok;
+  walk.report.WriteLater(std::move(file));
   return Next::Member;
 }
 
@@ -257,23 +262,6 @@ bool OpenData(Walk& walk, const wchar_t* name, const unz_file_info64& info, bool
   }
 }
 
-// Makes `folder` (ending in a separator) and the folders on its way, unless it is the one
-// that the run made or found last, as it is for most members; true when it is a folder.
-bool MakeFolder(Walk& walk, const std::wstring& folder) {
-  if (folder == walk.folder) return true;
-  // A file handed to the writers may stand where a folder on the way is to be: it goes first,
-  // as it came first.
-  for (size_t at = folder.find_first_of(L"\\/"); at != std::wstring::npos; at = folder.find_first_of(L"\\/", at + 1)) {
-    if (walk.report.Holds(folder.substr(0, at))) {
-      walk.report.Settle();
-      break;
-    }
-  }
-  if (!CreateDirectoryChain(folder.c_str())) return false;
-  walk.folder = folder;
-  return true;
-}
-
 // Writes the member under `name`: a name that ends in a separator is a folder entry, any
 // other a file in the folder before its last separator.
 Next WriteMember(Walk& walk, const wchar_t* name, const unz_file_info64& info) {
@@ -287,7 +275,7 @@ Next WriteMember(Walk& walk, const wchar_t* name, const unz_file_info64& info) {
   size_t folderLength = openable.size();
   while (folderLength > 0 && !IsSeparator(openable[folderLength - 1])) --folderLength;
   // A folder entry that cannot be made goes on as a file, whose open fails and says so.
-  const bool made = MakeFolder(walk, openable.substr(0, folderLength));
+  const bool made = walk.report.MakeFolder(openable.substr(0, folderLength));
   if (made && folderLength == openable.size()) return Next::Member;
   for (bool wrong = false;; wrong = true) {
     Next next;

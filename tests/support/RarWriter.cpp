@@ -198,7 +198,7 @@ std::string MakeRar4(const std::vector<RarMember>& members) {
     const uint32_t flags = kLongBlock | (ascii ? 0 : kUnicodeName) | (member.folder ? kFolderWindow : 0) |
                            (member.splitBefore ? kSplitBefore4 : 0);
     const uint32_t attributes =
-        link ? kUnixSymlink : member.folder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+        link ? kUnixSymlink : member.folder ? FILE_ATTRIBUTE_DIRECTORY : member.attributes;
     archive += Block4(kFileBlock4, flags, FileFields4(data, attributes, name, link ? kHostUnix : kHostWin32)) + data;
     if (member.streamName.empty()) continue;
     // The stream's name follows the header name "STM" as raw UTF-16.
@@ -229,7 +229,7 @@ std::string MakeRar5(const std::vector<RarMember>& members) {
     } else if (member.folder) {
       fields = FileFields5(kIsFolder, size, data, FILE_ATTRIBUTE_DIRECTORY, name);
     } else {
-      fields = FileFields5(member.dataCrc ? kHasCrc : 0, size, data, FILE_ATTRIBUTE_ARCHIVE, name);
+      fields = FileFields5(member.dataCrc ? kHasCrc : 0, size, data, member.attributes, name);
     }
     if (hardLink) extra = Redirection5(kHardLink, 0, member.hardLinkTo);
     archive += Block5(kFileBlock5, member.splitBefore ? kSplitBefore5 : 0, fields, extra, data);

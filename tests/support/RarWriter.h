@@ -25,6 +25,7 @@ struct RarMember {
                                  // RAR 5 in the header, marked as a folder's with `folder`
   std::wstring hardLinkTo = {};  // RAR 5 only, when not empty: a hard link to the member of this
                                  // name instead of a file (no data)
+  uint32_t attributes = 0x20;    // a file's Windows attributes (FILE_ATTRIBUTE_ARCHIVE)
   bool dataCrc = true;           // RAR 5 only: a file's header holds the CRC32 of its data
   std::optional<uint64_t> declaredSize = {};  // RAR 5 only: the unpacked size that the header
                                               // gives, when it is not the data's

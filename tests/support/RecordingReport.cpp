@@ -1,5 +1,8 @@
 #include "tests/support/RecordingReport.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cwchar>
 
@@ -88,4 +91,25 @@ Extraction ExtractWith(Extractor extract, const std::wstring& archive, const std
 
 Extraction ExtractAlone(Extractor extract, const std::wstring& folder, const std::wstring& archive, int codePageRow) {
   return ExtractWith(extract, archive, folder + L"\\out\\", codePageRow);
+}
+
+void ExpectStopsLeaveOnlyWhatIsLogged(Extractor extract, const std::wstring& archive, size_t size,
+                                      const std::vector<int>& stops) {
+  const std::wstring sizeText = L"," + std::to_wstring(size) + L"bytes";
+  for (int stopAt : stops) {
+    TempFolder out;
+    RecordingReport report;
+    report.stopWhen = [&] { return report.stopQuestions > stopAt; };
+    const Extraction run = ExtractWith(extract, archive, out / L"out", 0, &report);
+    ASSERT_GE(run.lines.size(), 2u) << stopAt;
+    EXPECT_EQ(kStopped, run.lines[run.lines.size() - 2]) << stopAt;
+    std::vector<std::wstring> logged;
+    for (size_t i = 0; i + 2 < run.lines.size(); ++i) {
+      EXPECT_EQ(sizeText, run.lines[i].substr(run.lines[i].find(L','))) << stopAt;
+      logged.push_back(run.lines[i].substr(0, run.lines[i].find(L',')));
+    }
+    std::sort(logged.begin(), logged.end());
+    EXPECT_EQ(logged, run.tree) << stopAt;
+    for (const std::wstring& file : run.tree) EXPECT_EQ(size, ReadBytes(out / L"out\\" + file).size()) << stopAt;
+  }
 }

@@ -56,3 +56,9 @@ Extraction ExtractWith(Extractor extract, const std::wstring& archive, const std
 
 // The same into the folder "out" of `folder`.
 Extraction ExtractAlone(Extractor extract, const std::wstring& folder, const std::wstring& archive, int codePageRow = 0);
+
+// Stops a run of `extract` on `archive`, whose members are files of `size` bytes at its top, after
+// each number of questions about a stop in `stops`, and expects what users must see: the stop
+// logged last, every member logged on disk whole, nothing else on disk.
+void ExpectStopsLeaveOnlyWhatIsLogged(Extractor extract, const std::wstring& archive, size_t size,
+                                      const std::vector<int>& stops);
