@@ -319,7 +319,7 @@ TEST(ExtractRar, ReportsDamagedDataAndHeaders) {
 }
 
 // A file whose header holds no checksum of its data and gives `size` as its unpacked size.
-RarMember Declared(const wchar_t* name, const char* data, uint64_t size) {
+RarMember Declared(const wchar_t* name, const std::string& data, uint64_t size) {
   RarMember member{name, data};
   member.dataCrc = false;
   member.declaredSize = size;
@@ -333,8 +333,11 @@ TEST(ExtractRar, AMemberShorterThanItSaysIsDamaged) {
     const char* what;
     RarMember member;
     std::vector<std::wstring> lines;
-    const char* written;
+    std::string written;
   } cases[] = {
+      // Given its declared size before the data, the file is cut back to what came.
+      {"4 MiB declared, 3 MiB stored", Declared(L"big.bin", std::string(3 << 20, 'b'), 4 << 20),
+       {L"big.bin,4194304bytes", kDamaged}, std::string(3 << 20, 'b')},
       {"100 bytes declared, 10 stored", Declared(L"short.txt", "0123456789", 100),
        {L"short.txt,100bytes", kDamaged}, "0123456789"},
       {"an empty file declared as 10^19 bytes", Declared(L"empty.txt", "", 10000000000000000000ULL),
@@ -349,7 +352,7 @@ TEST(ExtractRar, AMemberShorterThanItSaysIsDamaged) {
     lines.push_back(L"after.txt,1bytes");
     EXPECT_EQ(Ended(lines), run.lines) << c.what;
     ASSERT_TRUE(FileExists(temp / (L"out\\" + c.member.name))) << c.what;
-    EXPECT_EQ(c.written, ReadBytes(temp / (L"out\\" + c.member.name))) << c.what;
+    EXPECT_TRUE(c.written == ReadBytes(temp / (L"out\\" + c.member.name))) << c.what;
   }
 }
 

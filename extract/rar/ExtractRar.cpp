@@ -326,6 +326,27 @@ void DiscardFile(Walk& walk, const wchar_t* path) {
   if (onDisk) DeleteFileW(path);
 }
 
+// Gives a large file its whole size before its data, as the library does, which makes the
+// writes that follow cheaper; not when the data is packed more than a thousandfold, as a
+// header can claim any size.
+void Preallocate(HANDLE file, const RARHeaderDataEx& header) {
+  const uint64_t packed = (uint64_t(header.PackSizeHigh) << 32) | header.PackSize;
+  if (packed * 1024 <= SizeOf(header)) return;
+  LARGE_INTEGER at;
+  at.QuadPart = LONGLONG(SizeOf(header));
+  if (!SetFilePointerEx(file, at, nullptr, FILE_BEGIN) || !SetEndOfFile(file)) return;
+  at.QuadPart = 0;
+  SetFilePointerEx(file, at, nullptr, FILE_BEGIN);
+}
+
+// Ends the file at what was written of it, which is less than its size given beforehand when the
+// data came short.
+bool EndAtWritten(HANDLE file, uint64_t written) {
+  LARGE_INTEGER at;
+  at.QuadPart = LONGLONG(written);
+  return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+}
+
 // The member's data through the library's test: small members into memory for the writers,
 // larger ones into a file opened here. Gives the library's result, or ERAR_ECREATE when the file
 // cannot be created (the library has passed over the member then).
@@ -348,6 +369,7 @@ int TestIntoSink(Walk& walk, const RARHeaderDataEx& header, const wchar_t* path)
   }
   // Like the library, nothing is written into a device, as if the write had failed.
   walk.writeFailed = walk.file && GetFileType(walk.file.get()) != FILE_TYPE_DISK;
+  if (walk.file && !walk.writeFailed) Preallocate(walk.file.get(), header);
   walk.streams = false;
   // After a failed write the test goes on to the member's end, so that the library keeps its
   // place in the archive.
@@ -383,7 +405,7 @@ Next FinishHere(Walk& walk, const RARHeaderDataEx& header, const wchar_t* path) 
     walk.lined = true;
     return Next::Member;
   }
-  if (walk.writeFailed) {
+  if (walk.writeFailed || (damaged && !EndAtWritten(walk.file.get(), walk.written))) {
     DiscardFile(walk, path);
     walk.report.Failed(Failure::CannotWrite);
     return Next::Member;
