@@ -32,8 +32,8 @@ WriterPool::Ticket WriterPool::Write(std::wstring path, std::vector<char> data, 
   const Ticket ticket = next_++;
   held_ += data.size();
   sizes_[ticket] = data.size();
-  jobs_.push_back({ticket, std::move(path), std::move(data), modified != nullptr, modified ? *modified : FILETIME{},
-                   attributes});
+  jobs_.push_back(
+      {ticket, std::move(path), std::move(data), modified != nullptr, modified ? *modified : FILETIME{}, attributes});
   queued_.notify_one();
   return ticket;
 }

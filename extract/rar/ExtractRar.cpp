@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Paths.h"
 #include "common/Scoped.h"
 #include "extract/ArchivePassword.h"
 #include "extract/OrderedWriter.h"
@@ -62,7 +63,7 @@ struct Walk {
   ScopedFileHandle file;       // the file of Sink::File
   std::vector<char> data;      // the data of Sink::Memory
   bool writeFailed = false;    // a write to the file of Sink::File failed
-  bool streams = false;        // data came past the member's own: the NTFS streams stored with it
+  bool pastSize = false;       // data came past the declared size (see TakeData)
   bool libraryWrites = false;  // the library writes every member from here on
   bool cut = false;            // a stop request ended the run in the middle of a member
   bool reread = false;         // read again for a failed member, and none written since
@@ -139,33 +140,34 @@ void ReportFailure(Walk& walk, int code, bool header) {
   }
 }
 
-// A block of the current member's data, as the library unpacked it. It stops a member's data at
-// the declared size; what follows in the same call is the data of the NTFS streams stored with
-// the member, which only the library writes (as streams of its file).
+// A block of the current member's data, as the library unpacked it. Data past the declared size
+// is the data of the NTFS streams stored with the member, or the member's own when its header
+// lies; either is left to the library, which alone writes streams (ReportUnsaid tells them
+// apart).
 void TakeData(Walk& walk, const char* block, size_t bytes) {
+  if (walk.sink == Sink::Library) {
+    walk.written += bytes;
+    walk.report.BytesWritten(bytes);
+    return;
+  }
   const size_t own = size_t(std::min<uint64_t>(bytes, walk.size - std::min(walk.size, walk.written)));
-  if (own < bytes) walk.streams = true;
+  if (own < bytes) walk.pastSize = true;
   walk.written += own;
-  switch (walk.sink) {
-    case Sink::Memory:
-      walk.data.insert(walk.data.end(), block, block + own);
-      return;  // the writers count these bytes once they are on disk
-    case Sink::File:
-      if (!walk.writeFailed && own > 0) {
-        DWORD done = 0;
-        walk.writeFailed = !WriteFile(walk.file.get(), block, DWORD(own), &done, nullptr) || done != own;
-      }
-      break;
-    case Sink::Library:
-      break;
+  if (walk.sink == Sink::Memory) {
+    walk.data.insert(walk.data.end(), block, block + own);
+    return;  // the writers count these bytes once they are on disk
+  }
+  if (!walk.writeFailed && own > 0) {
+    DWORD done = 0;
+    walk.writeFailed = !WriteFile(walk.file.get(), block, DWORD(own), &done, nullptr) || done != own;
   }
   walk.report.BytesWritten(own);
 }
 
 // What the library asks while it reads the archive. Each block of data: the dialog may answer,
 // and -1 ends the member at once when a stop was requested; the library then deletes the file
-// it had begun, and WriteHere the one begun here. The volume it moves on to is noted; one that is not there is never
-// waited for, only noted. The password is the run's.
+// it had begun, and ExtractMember one begun here. The volume it moves on to is noted; one that
+// is not there is never waited for, only noted. The password is the run's.
 int CALLBACK OnLibraryRequest(UINT message, LPARAM context, LPARAM name, LPARAM detail) {
   Walk& walk = *reinterpret_cast<Walk*>(context);
   switch (message) {
@@ -251,6 +253,13 @@ bool IsSymbolicLink(const RARHeaderDataEx& header) {
   return header.RedirType == kUnixSymlink || header.RedirType == kWindowsSymlink || header.RedirType == kJunction;
 }
 
+// The size of the file at `path`, kUnknownSize when there is none.
+uint64_t SizeOnDisk(const wchar_t* path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(OpenablePath(path).c_str(), GetFileExInfoStandard, &data)) return kUnknownSize;
+  return (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
 // Says what the library's success leaves unsaid about the member written at `path`.
 void ReportUnsaid(Walk& walk, const RARHeaderDataEx& header, const wchar_t* path) {
   const uint64_t size = SizeOf(header);
@@ -262,8 +271,9 @@ void ReportUnsaid(Walk& walk, const RARHeaderDataEx& header, const wchar_t* path
     // header says; only such rare members cost a look at the disk.
     if (!IsFileOnDisk(path)) walk.report.Failed(Failure::CannotCreate);
   } else if (!(header.Flags & RHDF_DIRECTORY) && size != kUnknownSize && walk.written != size) {
-    // With no checksum of the data the library takes data shorter than declared as whole.
-    walk.report.Failed(Failure::Damaged);
+    // With no checksum of the data the library takes data shorter than declared as whole. More
+    // than declared is the member's streams when the file itself has its size.
+    if (walk.written < size || SizeOnDisk(path) != size) walk.report.Failed(Failure::Damaged);
   }
 }
 
@@ -302,8 +312,8 @@ Next PassOverEncrypted(Walk& walk, bool processed) {
 // MAX_PATH, not ending in a dot or a space). Under Wine the library's own writing costs about
 // 0.19 ms more per file (a look for the name before creating it, its handle's type, its
 // attributes set by name), and files written here can go to the writers. Folders, links,
-// members continued from a volume before and every member once one came with NTFS streams are
-// left to the library.
+// members continued from a volume before, and every member from one whose data went past its
+// size on, are left to the library.
 bool IsWrittenHere(const Walk& walk, const RARHeaderDataEx& header, const wchar_t* path) {
   const size_t length = wcslen(path);
   return !walk.libraryWrites && !(header.Flags & (RHDF_DIRECTORY | RHDF_SPLITBEFORE)) && header.RedirType == 0 &&
@@ -370,7 +380,7 @@ int TestIntoSink(Walk& walk, const RARHeaderDataEx& header, const wchar_t* path)
   // Like the library, nothing is written into a device, as if the write had failed.
   walk.writeFailed = walk.file && GetFileType(walk.file.get()) != FILE_TYPE_DISK;
   if (walk.file && !walk.writeFailed) Preallocate(walk.file.get(), header);
-  walk.streams = false;
+  walk.pastSize = false;
   // After a failed write the test goes on to the member's end, so that the library keeps its
   // place in the archive.
   const int result = RARProcessFileW(walk.rar.get(), RAR_TEST, nullptr, nullptr);
@@ -380,12 +390,13 @@ int TestIntoSink(Walk& walk, const RARHeaderDataEx& header, const wchar_t* path)
 
 // Finishes a member that the library tested whole into the sink: the file written here is
 // stamped, closed and given its attributes, the data in memory handed to the writers. A member
-// that came with NTFS streams is left to the library, from here on.
+// whose data went past its declared size is left to the library, and so is every later one, as
+// an archive with streams has them on many members.
 Next FinishHere(Walk& walk, const RARHeaderDataEx& header, const wchar_t* path) {
   const FILETIME modified = {header.MtimeLow, header.MtimeHigh};
   const bool stamped = modified.dwLowDateTime != 0 || modified.dwHighDateTime != 0;
   const bool damaged = walk.written != walk.size;
-  if (walk.streams) {
+  if (walk.pastSize) {
     if (walk.file) DiscardFile(walk, path);
     walk.libraryWrites = true;
     return Next::Retry;
@@ -451,9 +462,9 @@ Next ExtractMember(Walk& walk, const RARHeaderDataEx& header, const wchar_t* pat
   walk.written = 0;
   // Given the path it would make itself, the library writes there and nowhere else: no second
   // try under a name of its own.
-  const int result = here ? TestIntoSink(walk, header, path)
-                          : RARProcessFileW(rar, RAR_EXTRACT, const_cast<wchar_t*>(walk.destination),
-                                            const_cast<wchar_t*>(path));
+  const int result =
+      here ? TestIntoSink(walk, header, path)
+           : RARProcessFileW(rar, RAR_EXTRACT, const_cast<wchar_t*>(walk.destination), const_cast<wchar_t*>(path));
   // Nothing of a member cut, damaged or wrongly decrypted stays, as the library leaves nothing.
   if (here && walk.file && (walk.cut || result != 0)) DiscardFile(walk, path);
   if (walk.cut) return Next::Member;

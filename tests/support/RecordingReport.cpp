@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cwchar>
 
-#include "tests/support/Texts.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/Texts.h"
 
 void RecordingReport::Started(unsigned members, uint64_t bytes) {
   started = true;
@@ -75,8 +75,8 @@ unsigned CodePageOfRow(int row) {
   return kRows[row];
 }
 
-Extraction ExtractWith(Extractor extract, const std::wstring& archive, const std::wstring& destination,
-                       int codePageRow, RecordingReport* given) {
+Extraction ExtractWith(Extractor extract, const std::wstring& archive, const std::wstring& destination, int codePageRow,
+                       RecordingReport* given) {
   RecordingReport own;
   RecordingReport& report = given != nullptr ? *given : own;
   const ExtractJob job = {archive.c_str(), destination.c_str(), CodePageOfRow(codePageRow)};
