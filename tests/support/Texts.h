@@ -8,7 +8,6 @@ inline const wchar_t kDamaged[] = L" 에러 : 파일이 손상됨";
 inline const wchar_t kCannotCreate[] = L" 에러 : 파일 생성 실패";
 inline const wchar_t kCannotWrite[] = L" 에러 : 파일 쓰기 실패";
 inline const wchar_t kErrorCode[] = L" 에러 : 에러코드(";
-inline const wchar_t kNoPassword[] = L" 에러 : 에러코드(22)";
 inline const wchar_t kNeedsPassword[] = L" 에러 : 암호가 필요함";
 inline const wchar_t kArchiveDamaged[] = L"에러 : 압축 파일이 손상됨";
 inline const wchar_t kOpenFailed[] = L"파일 열기 실패:";
