@@ -30,7 +30,9 @@ class OrderedWriter : public ExtractReport {
   // Members up to this size are worth handing over; larger ones are written on the caller's
   // thread, which then waits for the pool first.
   static constexpr uint64_t kLargestPooledBytes = 1 << 20;
-  static constexpr uint64_t kMostBytesHeld = 64ull << 20;
+  // Measured on 20 000 small RAR members: at 64 MiB the pool held about 40 MiB beside the RAR
+  // library's own 72 MiB; 8 MiB keeps two writers as busy and the run under 90 MiB.
+  static constexpr uint64_t kMostBytesHeld = 8ull << 20;
 
   explicit OrderedWriter(ExtractReport& report);
   ~OrderedWriter() override;
