@@ -336,25 +336,21 @@ void DiscardFile(Walk& walk, const wchar_t* path) {
   if (onDisk) DeleteFileW(path);
 }
 
-// Gives a large file its whole size before its data, as the library does, which makes the
-// writes that follow cheaper; not when the data is packed more than a thousandfold, as a
-// header can claim any size.
-void Preallocate(HANDLE file, const RARHeaderDataEx& header) {
-  const uint64_t packed = (uint64_t(header.PackSizeHigh) << 32) | header.PackSize;
-  if (packed * 1024 <= SizeOf(header)) return;
+// Sets the length of the open file to `length` and leaves its pointer there.
+bool SetLength(HANDLE file, uint64_t length) {
   LARGE_INTEGER at;
-  at.QuadPart = LONGLONG(SizeOf(header));
-  if (!SetFilePointerEx(file, at, nullptr, FILE_BEGIN) || !SetEndOfFile(file)) return;
-  at.QuadPart = 0;
-  SetFilePointerEx(file, at, nullptr, FILE_BEGIN);
+  at.QuadPart = LONGLONG(length);
+  return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && SetEndOfFile(file);
 }
 
-// Ends the file at what was written of it, which is less than its size given beforehand when the
-// data came short.
-bool EndAtWritten(HANDLE file, uint64_t written) {
-  LARGE_INTEGER at;
-  at.QuadPart = LONGLONG(written);
-  return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+// Gives a large file its whole size before its data, as the library does, which makes the
+// writes that follow cheaper; not when the data is packed more than a thousandfold, as a
+// header can claim any size. A file whose data comes short is cut back to it afterwards.
+void Preallocate(HANDLE file, const RARHeaderDataEx& header) {
+  const uint64_t packed = (uint64_t(header.PackSizeHigh) << 32) | header.PackSize;
+  if (packed * 1024 <= SizeOf(header) || !SetLength(file, SizeOf(header))) return;
+  const LARGE_INTEGER start = {};
+  SetFilePointerEx(file, start, nullptr, FILE_BEGIN);
 }
 
 // The member's data through the library's test: small members into memory for the writers,
@@ -416,7 +412,7 @@ Next FinishHere(Walk& walk, const RARHeaderDataEx& header, const wchar_t* path) 
     walk.lined = true;
     return Next::Member;
   }
-  if (walk.writeFailed || (damaged && !EndAtWritten(walk.file.get(), walk.written))) {
+  if (walk.writeFailed || (damaged && !SetLength(walk.file.get(), walk.written))) {
     DiscardFile(walk, path);
     walk.report.Failed(Failure::CannotWrite);
     return Next::Member;
@@ -427,7 +423,8 @@ Next FinishHere(Walk& walk, const RARHeaderDataEx& header, const wchar_t* path) 
     walk.report.Failed(Failure::CannotWrite);
     return Next::Member;
   }
-  if (AttributesToSet(header) != 0) SetFileAttributesW(path, AttributesToSet(header));
+  const DWORD attributes = AttributesToSet(header);
+  if (attributes != 0) SetFileAttributesW(path, attributes);
   // With no checksum of the data the library takes data shorter than declared as whole.
   if (damaged) walk.report.Failed(Failure::Damaged);
   return Next::Member;
