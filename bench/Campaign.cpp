@@ -1432,15 +1432,15 @@ std::vector<std::pair<std::wstring, Declared>> RarHeaders(const std::wstring& ar
 }
 
 // What the archive declares for each member line: ZIP and RAR by walking their directories in
-// the lines' order, LZH from the listing that the run made (the last member of a name is the
-// one written).
+// the lines' order, LZH from the library's listing, as the run made it (the last member of a
+// name is the one written).
 std::vector<Declared> DeclaredFor(Format format, const std::wstring& archive, unsigned codePage,
                                   const std::vector<LogEvent>& log) {
   std::vector<std::pair<std::wstring, Declared>> members;
   if (format == Format::Zip) members = ZipDirectory(archive, codePage);
   if (format == Format::Rar) members = RarHeaders(archive);
   if (format == Format::Lzh) {
-    for (const LzhEntryInfo& entry : ProcessLzhLibrary.Entries()) {
+    for (const LzhEntryInfo& entry : ProcessLzhLibrary.List(archive.c_str(), codePage).members) {
       Declared declared;
       declared.known = true;
       declared.crc16 = true;

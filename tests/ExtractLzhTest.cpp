@@ -238,7 +238,9 @@ TEST(ExtractLzh, DamageIsLoggedAfterTheMembers) {
     const Extraction run = ExtractAlone(TryLzh, temp.path(), temp / L"made.lzh");
     EXPECT_EQ(Ended(c.lines), run.lines) << c.what;
     EXPECT_TRUE(run.boxes.empty()) << c.what;
-    EXPECT_EQ(c.lines.back() == kArchiveDamaged, ProcessLzhLibrary.ListingDamaged()) << c.what;
+    EXPECT_EQ(c.lines.back() == kArchiveDamaged,
+              ProcessLzhLibrary.List((temp / L"made.lzh").c_str(), CodePageOfRow(0)).damaged)
+        << c.what;
   }
 }
 
@@ -302,15 +304,18 @@ TEST(LzhLibrary, LoadsOnceAndListsAfresh) {
   ASSERT_TRUE(WriteBytes(temp / L"bad.lzh", "no archive"));
   {
     LzhLibrary library;
-    EXPECT_EQ(0, library.OpenAndList((temp / L"two.lzh").c_str(), 932));
+    EXPECT_FALSE(library.List((temp / L"two.lzh").c_str(), 932).opened);
     ASSERT_EQ(1, library.Load());
     ASSERT_EQ(1, library.Load());
-    ASSERT_EQ(1, library.OpenAndList((temp / L"two.lzh").c_str(), 932));
-    ASSERT_EQ(2u, library.Entries().size());
-    EXPECT_STREQ(L"a\\b.txt", library.Entries()[0].name);
-    EXPECT_EQ(2u, library.Entries()[1].size);
-    EXPECT_EQ(0, library.OpenAndList((temp / L"bad.lzh").c_str(), 932));
-    EXPECT_TRUE(library.Entries().empty());
+    const LzhListing two = library.List((temp / L"two.lzh").c_str(), 932);
+    ASSERT_TRUE(two.opened);
+    ASSERT_EQ(2u, two.members.size());
+    EXPECT_STREQ(L"a\\b.txt", two.members[0].name);
+    EXPECT_EQ(2u, two.members[1].size);
+    EXPECT_FALSE(two.damaged);
+    const LzhListing bad = library.List((temp / L"bad.lzh").c_str(), 932);
+    EXPECT_FALSE(bad.opened);
+    EXPECT_TRUE(bad.members.empty());
   }
 }
 

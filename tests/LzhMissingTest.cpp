@@ -16,7 +16,7 @@ TEST(LzhLibraryMissing, LoadFailsAndLeavesNothingLoaded) {
   EXPECT_EQ(nullptr, GetModuleHandleW(L"UNLHA32.DLL"));
   // A later load tries again from the start, and fails the same way.
   EXPECT_EQ(0, library.Load());
-  EXPECT_EQ(0, library.OpenAndList(L"C:\\any.lzh", 932));
+  EXPECT_FALSE(library.List(L"C:\\any.lzh", 932).opened);
 }
 
 TEST(LzhLibraryMissing, TheUserIsToldOnceAndTheRunEnds) {

@@ -52,20 +52,19 @@ void Start(ExtractReport& report, const std::vector<LzhEntryInfo>& members) {
 
 ExtractOutcome ExtractLzh(const ExtractJob& job, ExtractReport& report) {
   LzhLibrary& library = ProcessLzhLibrary;
-  if (!library.OpenAndList(job.archive, job.codePage)) {
+  const LzhListing listing = library.List(job.archive, job.codePage);
+  if (!listing.opened) {
     report.Failed(Failure::ArchiveCannotOpen);
     return ExtractOutcome::NotThisFormat;
   }
-  const std::vector<LzhEntryInfo> members = library.Entries();
-  const bool damaged = library.ListingDamaged();
-  Start(report, members);
+  Start(report, listing.members);
   CreateDirectoryChain(job.destination);
   bool stopped = false;
   std::vector<wchar_t> output(kOutputChars);
   MemberProgress progress{report};
   const ProgressGuard guard{library};
   if (library.ReportsProgress()) library.SetProgress(OnProgress, &progress);
-  for (const LzhEntryInfo& member : members) {
+  for (const LzhEntryInfo& member : listing.members) {
     if (report.StopWanted()) {
       report.Stopped();
       stopped = true;
@@ -93,7 +92,7 @@ ExtractOutcome ExtractLzh(const ExtractJob& job, ExtractReport& report) {
     report.MemberLine(member.name, size, LineShape::SizeInParentheses);
   }
   // A damaged header costs members: the log must not read as if they were all there.
-  if (damaged && !stopped) report.Failed(Failure::ArchiveDamaged);
+  if (listing.damaged && !stopped) report.Failed(Failure::ArchiveDamaged);
   return ExtractOutcome::Done;
 }
 

@@ -26,31 +26,28 @@ int LzhLibrary::Load() {
 }
 
 void LzhLibrary::Unload() {
-  entries_.clear();
   entry_ = UnlhaEntryPoints();
   module_.reset();
 }
 
-void LzhLibrary::ClearEntries() { entries_.clear(); }
-
-int LzhLibrary::OpenAndList(const wchar_t* archive, unsigned codePage) {
-  if (!module_) return 0;
-  ClearEntries();
-  listingDamaged_ = false;
+LzhListing LzhLibrary::List(const wchar_t* archive, unsigned codePage) {
+  LzhListing listing;
+  if (!module_) return listing;
   entry_.setCodePage(codePage);
   UnlhaHandle handle = entry_.open(nullptr, archive, kOpenMode);
-  if (handle == nullptr) return 0;
+  if (handle == nullptr) return listing;
+  listing.opened = true;
   LzhEntryInfo record = {};
   int found = entry_.findFirst(handle, L"*.*", &record);
   for (; found == UNLHA_OK; found = entry_.findNext(handle, &record)) {
     for (size_t i = 0; i < std::size(record.name) && record.name[i] != 0; ++i) {
       if (record.name[i] == L'/') record.name[i] = L'\\';
     }
-    entries_.push_back(record);
+    listing.members.push_back(record);
   }
-  listingDamaged_ = found == UNLHA_ERROR_DAMAGED_HEADER;
+  listing.damaged = found == UNLHA_ERROR_DAMAGED_HEADER;
   entry_.close(handle);
-  return 1;
+  return listing;
 }
 
 int LzhLibrary::Command(const wchar_t* command, wchar_t* output, DWORD outputChars) {

@@ -7,9 +7,18 @@
 #include "common/Scoped.h"
 #include "unlha32/Unlha32.h"
 
-// The binding to UNLHA32.DLL, loaded on first need and kept until the process ends. Its records
-// are the library's LzhEntryInfo, exchanged byte for byte; only the size and the name are read
-// here. The library shows no window, so none is handed to it.
+// The members of an archive as the library lists them, slashes in names turned into backslashes.
+struct LzhListing {
+  bool opened = false;  // the library opened the archive, even with no member
+  std::vector<LzhEntryInfo> members;
+  // The listing ended at damage rather than at the archive's end: the library said so
+  // (UNLHA_ERROR_DAMAGED_HEADER), and members may be missing.
+  bool damaged = false;
+};
+
+// The binding to UNLHA32.DLL, loaded on first need and kept until the process ends. It holds
+// the loaded module only. Its records are the library's LzhEntryInfo, exchanged byte for byte;
+// only the size and the name are read here. The library shows no window, so none is handed to it.
 class LzhLibrary {
  public:
   LzhLibrary() = default;
@@ -21,16 +30,9 @@ class LzhLibrary {
   // folder) and resolves its nine entry points. 1 when loaded; a second call does nothing.
   int Load();
   void Unload();
-  void ClearEntries();
-  // Sets the library's code page, opens the archive, replaces the entries with its members
-  // (slashes in names turned into backslashes) and closes it again. 1 when the library
-  // opened the archive, even with no member; 0 when it did not or is not loaded.
-  int OpenAndList(const wchar_t* archive, unsigned codePage);
-  // The members of the last listing, valid until the next OpenAndList.
-  const std::vector<LzhEntryInfo>& Entries() const { return entries_; }
-  // True when the last listing ended at damage rather than at the archive's end: the library
-  // said so (UNLHA_ERROR_DAMAGED_HEADER), and members may be missing from the entries.
-  bool ListingDamaged() const { return listingDamaged_; }
+  // Sets the library's code page, opens the archive, lists its members and closes it again.
+  // Not opened when the library did not open it or is not loaded.
+  LzhListing List(const wchar_t* archive, unsigned codePage);
   // Runs a library command (UnlhaW); 0 on success, else the library's failure code.
   int Command(const wchar_t* command, wchar_t* output, DWORD outputChars);
   // Whether the library reports progress within a member and can be told to stop there
@@ -43,8 +45,6 @@ class LzhLibrary {
  private:
   UnlhaEntryPoints entry_;
   ScopedModule module_;
-  std::vector<LzhEntryInfo> entries_;
-  bool listingDamaged_ = false;
 };
 
 // The one binding of the process, destroyed (and the library freed) at exit.
