@@ -1,15 +1,10 @@
 #include "app/CodePage.h"
 
-#include <string>
-#include <vector>
+#include <iterator>
 
-#include "app/ArchivePath.h"
 #include "app/DialogState.h"
 #include "app/Preview.h"
 #include "app/resource.h"
-#include "common/Paths.h"
-#include "guess/ArchiveNames.h"
-#include "guess/CodePageGuess.h"
 
 namespace {
 
@@ -31,20 +26,6 @@ HWND Combo(HWND dialog) { return GetDlgItem(dialog, IDC_CODE_PAGE); }
 
 int SelectedRow(HWND dialog) { return int(SendMessageW(Combo(dialog), CB_GETCURSEL, 0, 0)); }
 
-void PreviewSelectedRow(HWND dialog) {
-  const int row = SelectedRow(dialog);
-  if (row < 0 || row >= int(std::size(CodePageTable))) return;
-  const ChosenArchive& chosen = StateOf(dialog).chosen;
-  ShowPreview(dialog, CodePageTable[row].label, CodePageTable[row].codePage, chosen.names,
-              chosen.picked || chosen.guess.sure);
-}
-
-void SelectCodePage(HWND dialog, unsigned codePage) {
-  for (int row = 0; row < int(std::size(CodePageTable)); ++row) {
-    if (CodePageTable[row].codePage == codePage) SendMessageW(Combo(dialog), CB_SETCURSEL, row, 0);
-  }
-}
-
 }  // namespace
 
 void FillCodePages(HWND combo) {
@@ -59,21 +40,18 @@ unsigned SelectedCodePage(HWND dialog) {
   return unsigned(SendMessageW(Combo(dialog), CB_GETITEMDATA, SelectedRow(dialog), 0));
 }
 
-void OnArchiveChosen(HWND dialog, const wchar_t* path) {
-  ChosenArchive& chosen = StateOf(dialog).chosen;
-  if (chosen.path != path) {
-    chosen = ChosenArchive();
-    chosen.path = path;
-    ReadArchiveNames(path, chosen.names);
-    chosen.guess = GuessCodePage(NamesToGuess(chosen.names));
+void SelectCodePage(HWND dialog, unsigned codePage) {
+  for (int row = 0; row < int(std::size(CodePageTable)); ++row) {
+    if (CodePageTable[row].codePage == codePage) SendMessageW(Combo(dialog), CB_SETCURSEL, row, 0);
   }
-  if (!chosen.picked) SelectCodePage(dialog, chosen.guess.codePage);
-  PreviewSelectedRow(dialog);
 }
 
-void OnArchiveFieldLeft(HWND dialog) {
-  const std::wstring path = ArchiveFieldPath(dialog);
-  if (path != StateOf(dialog).chosen.path && IsExistingFile(path.c_str())) OnArchiveChosen(dialog, path.c_str());
+void PreviewSelectedRow(HWND dialog) {
+  const int row = SelectedRow(dialog);
+  if (row < 0 || row >= int(std::size(CodePageTable))) return;
+  const ChosenArchive& chosen = StateOf(dialog).chosen;
+  ShowPreview(dialog, CodePageTable[row].label, CodePageTable[row].codePage, chosen.names,
+              chosen.picked || chosen.guess.sure);
 }
 
 void OnCodePagePicked(HWND dialog) {

@@ -2,37 +2,21 @@
 
 #include <windows.h>
 
-#include <string>
-#include <vector>
-
-#include "guess/ArchiveNames.h"
-#include "guess/CodePageGuess.h"
-
-// The code-page combo: its rows, the guess from the archive's names, and the preview of them.
+// The code-page combo: its rows, the row the guess or the user selects, and the preview of the
+// chosen archive's names under it.
 
 // Fills the combo from the table and selects its first row.
 void FillCodePages(HWND combo);
 
-// The archive chosen last, its stored names, what they say of their code page, and whether the
-// user picked a row for it; in the dialog's state.
-struct ChosenArchive {
-  std::wstring path;
-  std::vector<StoredName> names;
-  CodePageGuess guess = {0, true};
-  bool picked = false;
-};
-
 // The code page of the selected row.
 unsigned SelectedCodePage(HWND dialog);
 
-// An archive was set (command line, drop, open-file dialog, or typed): reads its stored names,
-// selects the row that reads them best unless the user picked one for this same archive,
-// and previews the names under the selected row, saying so when the guess was not sure.
-void OnArchiveChosen(HWND dialog, const wchar_t* path);
+// Selects the row of `codePage`; a code page of no row leaves the selection as it is.
+void SelectCodePage(HWND dialog, unsigned codePage);
 
-// The archive field lost the focus: a path typed there that names an existing file other than
-// the last one chosen is chosen now.
-void OnArchiveFieldLeft(HWND dialog);
+// Previews the chosen archive's names under the selected row, saying so when neither the
+// user's pick nor a sure guess stands behind it.
+void PreviewSelectedRow(HWND dialog);
 
 // The user picked a row (CBN_SELCHANGE): it stands until another archive is set; the preview
 // follows it.

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/ArchivePath.h"
-#include "app/CodePage.h"
+#include "app/ChosenArchive.h"
 #include "app/Preview.h"
 #include "run/RunControl.h"
 

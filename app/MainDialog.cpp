@@ -5,6 +5,7 @@
 #include <shellapi.h>
 
 #include "app/ArchivePath.h"
+#include "app/ChosenArchive.h"
 #include "app/CodePage.h"
 #include "app/DialogState.h"
 #include "app/PasswordBox.h"
