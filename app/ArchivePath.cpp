@@ -3,8 +3,8 @@
 #include <string>
 
 #include "app/DialogState.h"
+#include "app/PathChars.h"
 #include "app/resource.h"
-#include "common/Text.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <shlobj.h>
 
-#include "common/Text.h"
+#include "app/PathChars.h"
 
 int CALLBACK PickFolderCallback(HWND browser, UINT message, LPARAM lParam, LPARAM data) {
   wchar_t path[kPathChars] = L"";

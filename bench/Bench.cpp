@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/PathChars.h"
 #include "app/resource.h"
 #include "bench/Random.h"
 #include "common/Paths.h"

@@ -4,10 +4,6 @@
 
 // Character rules shared by VELK and UNLHA32.DLL.
 
-// Paths are held in buffers of this many UTF-16 code units: at most 259 characters and the
-// terminator.
-constexpr int kPathChars = 260;
-
 // Slash and backslash both separate the components of a path or a member name.
 inline bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
