@@ -77,8 +77,7 @@ RunWindows WindowsOf(HWND dialog) {
     windows.idleOnly.push_back(GetDlgItem(dialog, id));
   }
   windows.askPassword = [dialog](bool again, const std::function<bool()>& stopWanted, Secret& password) {
-    const auto ask = [](void* context) { return (*static_cast<const std::function<bool()>*>(context))(); };
-    return AskPassword(dialog, again, ask, const_cast<std::function<bool()>*>(&stopWanted), password);
+    return AskPassword(dialog, again, stopWanted, password);
   };
   return windows;
 }

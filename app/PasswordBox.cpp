@@ -80,12 +80,10 @@ INT_PTR CALLBACK PasswordBox(HWND box, UINT message, WPARAM wParam, LPARAM lPara
   }
 }
 
-bool StopWanted(bool (*stopWanted)(void*), void* context) { return stopWanted != nullptr && stopWanted(context); }
-
 // Runs the box's messages, and the owner's, until it is answered or the run is to stop.
-PasswordAnswer WaitForAnswer(HWND box, const BoxState& state, bool (*stopWanted)(void*), void* context) {
+PasswordAnswer WaitForAnswer(HWND box, const BoxState& state, const std::function<bool()>& stopWanted) {
   for (;;) {
-    if (StopWanted(stopWanted, context) || !IsWindow(box)) return PasswordAnswer::Stopped;
+    if ((stopWanted && stopWanted()) || !IsWindow(box)) return PasswordAnswer::Stopped;
     if (state.answer != 0) return state.answer == IDOK ? PasswordAnswer::Given : PasswordAnswer::Cancelled;
     MSG message;
     if (!PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -108,14 +106,13 @@ PasswordAnswer WaitForAnswer(HWND box, const BoxState& state, bool (*stopWanted)
 
 }  // namespace
 
-PasswordAnswer AskPassword(HWND owner, bool again, bool (*stopWanted)(void* context), void* context,
-                           Secret& password) {
+PasswordAnswer AskPassword(HWND owner, bool again, const std::function<bool()>& stopWanted, Secret& password) {
   password.reset();
   BoxState state = {again ? kAgainPrompt : kFirstPrompt, 0};
   HWND box = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_PASSWORD), owner, PasswordBox,
                                 reinterpret_cast<LPARAM>(&state));
   if (box == nullptr) return PasswordAnswer::Cancelled;
-  const PasswordAnswer answer = WaitForAnswer(box, state, stopWanted, context);
+  const PasswordAnswer answer = WaitForAnswer(box, state, stopWanted);
   if (answer == PasswordAnswer::Given) password = ReadField(box);
   if (IsWindow(box)) DestroyWindow(box);
   return answer;

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <functional>
+
 #include "common/Secret.h"
 #include "extract/ExtractReport.h"
 
@@ -15,9 +17,8 @@
 
 // Asks for the archive's password in a box centred on `owner` (kept on the screen), and returns
 // when the user has answered or the run is to stop. `again` shows the text for a wrong password
-// instead of the first one. `stopWanted(context)`, unless null, is called on this thread while
-// the box is up; when it returns true the box closes with Stopped. `password` is replaced: it
+// instead of the first one. `stopWanted`, unless empty, is called on this thread while the box
+// is up; when it returns true the box closes with Stopped. `password` is replaced: it
 // holds the typed text on Given and is empty otherwise. While it waits, a held log is brought up
 // to date as the run's pump would. A WM_QUIT taken from the queue is posted again.
-PasswordAnswer AskPassword(HWND owner, bool again, bool (*stopWanted)(void* context), void* context,
-                           Secret& password);
+PasswordAnswer AskPassword(HWND owner, bool again, const std::function<bool()>& stopWanted, Secret& password);

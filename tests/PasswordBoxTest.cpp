@@ -29,7 +29,9 @@ bool watchedFreed = false;
 }  // namespace
 
 // Every array of this program is freed through here, so a test sees what a secret's buffer
-// held at the moment the heap got it back.
+// held at the moment the heap got it back. Arrays are taken here too, so that the compiler sees
+// both ends of one pair.
+void* operator new[](size_t bytes) { return ::operator new(bytes); }
 void operator delete[](void* pointer) noexcept {
   if (pointer != nullptr && pointer == watchedBuffer) {
     memcpy(freedBytes, pointer, std::min(watchedBytes, sizeof freedBytes));
@@ -259,11 +261,9 @@ class Busy {
   DialogHost& host_;
 };
 
-// The dialog whose Stop the box's stop test reads.
-thread_local DialogHost* asking = nullptr;
-
-bool StopPressed(void*) {
-  return asking != nullptr && IsWindow(asking->dialog()) && asking->state().run.stopRequested;
+// The stop test of a run over `host`'s dialog: its Stop button.
+std::function<bool()> StopPressedOn(DialogHost& host) {
+  return [&host] { return IsWindow(host.dialog()) && host.state().run.stopRequested; };
 }
 
 struct Asked {
@@ -272,15 +272,15 @@ struct Asked {
 };
 
 // Asks over `host`'s dialog, busy as in a run, and answers with `act` once the box is up.
-// `password` starts with an old text, which every answer must replace.
-Asked Ask(DialogHost& host, bool again, const Act& act, Secret& password, bool (*stopWanted)(void*) = StopPressed,
-          void* context = nullptr) {
-  asking = &host;
+// `password` starts with an old text, which every answer must replace. Unless another stop test
+// is given, the dialog's Stop button stops the box.
+Asked Ask(DialogHost& host, bool again, const Act& act, Secret& password, std::function<bool()> stopWanted = {}) {
+  if (!stopWanted) stopWanted = StopPressedOn(host);
   host.state().run.stopRequested = false;
   password = Secret(L"old", 3);
   Busy busy(host);
   BoxDriver driver(host, act);
-  const PasswordAnswer answer = AskPassword(host.dialog(), again, stopWanted, context, password);
+  const PasswordAnswer answer = AskPassword(host.dialog(), again, stopWanted, password);
   EXPECT_FALSE(driver.seen.gaveUp) << "the box did not close on its answer";
   return {answer, driver.seen};
 }
@@ -471,7 +471,6 @@ TEST(PasswordBox, AskedAgainSaysThePasswordWasWrong) {
 struct StopElsewhere {
   std::atomic<bool> stop{false};
   std::thread thread;
-  static bool Wanted(void* context) { return static_cast<StopElsewhere*>(context)->stop; }
 };
 
 TEST(PasswordBox, StopClosesTheBoxWhateverWasTyped) {
@@ -525,7 +524,7 @@ TEST(PasswordBox, AStopSetOnAnotherThreadIsSeenWithNothingInTheQueue) {
           elsewhere.stop = true;
         });
       },
-      password, StopElsewhere::Wanted, &elsewhere);
+      password, [&elsewhere] { return elsewhere.stop.load(); });
   elsewhere.thread.join();
   EXPECT_EQ(PasswordAnswer::Stopped, asked.answer) << Name(asked.answer);
   EXPECT_TRUE(password.empty());
