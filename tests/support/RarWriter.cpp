@@ -242,3 +242,16 @@ std::string MakeRar5(const std::vector<RarMember>& members) {
   archive += Block5(kEndBlock5, 0, Vint(0), std::string(), std::string());
   return archive;
 }
+
+std::string AsVolume4(std::string archive) {
+  constexpr size_t kMainHeader = 7;  // after the signature
+  constexpr size_t kMainHeaderBytes = 13;
+  archive[kMainHeader + 3] |= 0x01;  // a volume
+  archive[kMainHeader + 4] |= 0x01;  // the first
+  const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(&archive[kMainHeader + 2]), kMainHeaderBytes - 2);
+  archive[kMainHeader] = char(crc & 0xff);
+  archive[kMainHeader + 1] = char((crc >> 8) & 0xff);
+  return archive;
+}
+
+std::string WithoutLast(const std::string& bytes, size_t count) { return bytes.substr(0, bytes.size() - count); }

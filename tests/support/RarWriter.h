@@ -38,3 +38,9 @@ std::string MakeRar4(const std::vector<RarMember>& members);
 
 // The same in the RAR 5 format, names in UTF-8 with '/' as the stored separator.
 std::string MakeRar5(const std::vector<RarMember>& members);
+
+// `archive`, made by MakeRar4, with its main header marking it as the first volume of a set.
+std::string AsVolume4(std::string archive);
+
+// `bytes` without the last `count`, as an archive cut short.
+std::string WithoutLast(const std::string& bytes, size_t count);

@@ -28,3 +28,6 @@ inline const wchar_t kLzhLibraryMissing[] =
 inline const wchar_t kAboutText[] =
     L"이 프로그램은 외국어(일본어/중국어)로 된 .ZIP/.RAR./.LZH 파일의 압축을 해제하는 프로그램 입니다."
     L"\r\n\r\n홈페이지 : " VELK_HOME_PAGE;
+
+// The preview balloon's last line when the guess was not sure.
+inline const wchar_t kUnsureLine[] = L"다른 코드페이지일 수도 있음. 이름이 이상하면 바꿔 보삼.";

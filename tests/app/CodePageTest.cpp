@@ -6,10 +6,10 @@
 #include <zlib.h>
 
 #include "app/MainDialog.h"
-#include "app/Preview.h"
 #include "app/resource.h"
 #include "tests/support/DialogHost.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/Texts.h"
 #include "tests/support/ZipMaker.h"
 
 namespace {
@@ -25,14 +25,6 @@ std::wstring MakeNamedZip(const TempFolder& temp, const wchar_t* file, const std
   EXPECT_TRUE(MakeZip(path, entries));
   return path;
 }
-
-std::vector<StoredName> Stored(const std::vector<std::string>& names) {
-  std::vector<StoredName> stored;
-  for (const std::string& name : names) stored.push_back({name, ""});
-  return stored;
-}
-
-const wchar_t kUnsureLine[] = L"다른 코드페이지일 수도 있음. 이름이 이상하면 바꿔 보삼.";
 
 int SelectedRow(const DialogHost& host) { return int(SendMessageW(host.item(IDC_CODE_PAGE), CB_GETCURSEL, 0, 0)); }
 
@@ -174,29 +166,6 @@ TEST(CodePageChoice, ThePreviewShowsTheNamesUnderTheSelectedRow) {
   EXPECT_EQ(L"去年/旅游Ａ.jpg\r\n照片/北京.jpg", PreviewOf(host));
   // The preview never writes to the log.
   EXPECT_TRUE(host.Lines().empty());
-}
-
-TEST(CodePageChoice, PreviewTextCutsLongNamesAndKeepsFive) {
-  std::vector<std::string> names = {"a.txt"};
-  for (int i = 0; i < 7; ++i) names.push_back(Encode(L"資料" + std::to_wstring(i) + L".txt", 932));
-  names.push_back(Encode(std::wstring(60, L'長') + L".txt", 932));
-  const std::wstring text = PreviewText(932, Stored(names), true);
-  EXPECT_EQ(L"資料0.txt\r\n資料1.txt\r\n資料2.txt\r\n資料3.txt\r\n資料4.txt", text);
-  const std::wstring cut = PreviewText(932, Stored({Encode(std::wstring(60, L'長') + L".txt", 932)}), true);
-  EXPECT_EQ(L"…" + std::wstring(43, L'長') + L".txt", cut);
-  // Only ASCII names: the first ones.
-  EXPECT_EQ(L"a.txt\r\nb.txt", PreviewText(949, Stored({"a.txt", "b.txt"}), true));
-}
-
-TEST(CodePageChoice, PreviewTextSaysWhenTheGuessWasNotSure) {
-  const std::vector<StoredName> names = Stored({Encode(L"훈제.txt", 949)});
-  EXPECT_EQ(L"훈제.txt", PreviewText(949, names, true));
-  EXPECT_EQ(std::wstring(L"훈제.txt\r\n") + kUnsureLine, PreviewText(949, names, false));
-  // Under the line of what the row cannot read.
-  EXPECT_EQ(std::wstring(L"\xFFFD.txt\r\n(\xFFFD : 이 코드페이지로는 읽을 수 없는 글자)\r\n") + kUnsureLine,
-            PreviewText(949, Stored({"\xff.txt"}), false));
-  // With no names there is nothing to be unsure of.
-  EXPECT_EQ(L"", PreviewText(949, {}, false));
 }
 
 TEST(CodePageChoice, AMacArchivePreselectsUtf8) {

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 #include <unrar/dll.hpp>
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <atomic>
 #include <memory>
@@ -13,7 +11,6 @@
 
 #include "app/resource.h"
 #include "common/Scoped.h"
-#include "extract/rar/RarVolumeEnd.h"
 #include "tests/support/DialogHost.h"
 #include "tests/support/RecordingReport.h"
 #include "tests/support/Texts.h"
@@ -356,20 +353,6 @@ TEST(ExtractRar, AMemberShorterThanItSaysIsDamaged) {
   }
 }
 
-std::string WithoutLast(const std::string& bytes, size_t count) { return bytes.substr(0, bytes.size() - count); }
-
-// A RAR 4 archive whose main header marks it as the first volume of a set.
-std::string AsVolume4(std::string archive) {
-  constexpr size_t kMainHeader = 7;  // after the signature
-  constexpr size_t kMainHeaderBytes = 13;
-  archive[kMainHeader + 3] |= 0x01;  // a volume
-  archive[kMainHeader + 4] |= 0x01;  // the first
-  const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(&archive[kMainHeader + 2]), kMainHeaderBytes - 2);
-  archive[kMainHeader] = char(crc & 0xff);
-  archive[kMainHeader + 1] = char((crc >> 8) & 0xff);
-  return archive;
-}
-
 // The library takes the end of the file for the end of the archive wherever it is cut between
 // headers; where the format says how an archive ends, a missing end is damage.
 TEST(ExtractRar, AnArchiveCutBetweenHeadersIsDamaged) {
@@ -420,52 +403,6 @@ TEST(ExtractRar, SharedArchivesEndAsTheirFormatSays) {
     TempFolder temp;
     const Extraction run = ExtractAlone(ExtractRar, temp.path(), Rar(c.archive));
     EXPECT_EQ(Ended(c.lines), run.lines) << Utf8(c.archive);
-  }
-}
-
-std::string Bytes(const std::initializer_list<int>& values) {
-  std::string bytes;
-  for (int value : values) bytes += char(value);
-  return bytes;
-}
-
-TEST(RarVolumeEnd, TellsAMissingEndFromTheFirstAndLastBytes) {
-  const std::string signature5("Rar!\x1a\x07\x01\x00", 8);
-  const std::string five = MakeRar5({{L"a.txt", "a"}});
-  const std::string four = MakeRar4({{L"a.txt", "a"}});
-  std::string badCrc5 = five;
-  badCrc5[five.size() - 8] ^= 1;
-  std::string badCrc4 = AsVolume4(four);
-  badCrc4[four.size() - 7] ^= 1;
-  struct Case {
-    const char* what;
-    std::string volume;
-    int lacks;
-  } cases[] = {
-      {"RAR 5 whole", five, 0},
-      {"RAR 5 one byte short", WithoutLast(five, 1), 1},
-      {"RAR 5 with zeros after its end", five + std::string(20, '\0'), 0},
-      {"RAR 5 with other bytes after its end", five + "x", 1},
-      {"RAR 5 whose end has a wrong checksum", badCrc5, 1},
-      // The end of a volume that another follows, with RAR's padding.
-      {"RAR 5 volume", signature5 + Bytes({0x8b, 0x47, 0x51, 0x26, 0x03, 0x05, 0x04, 0x01}) + std::string(9, '\0'), 0},
-      {"RAR 4 without its end", WithoutLast(four, 7), 0},
-      {"RAR 4 volume whole", AsVolume4(four), 0},
-      {"RAR 4 volume without its end", AsVolume4(WithoutLast(four, 7)), 1},
-      {"RAR 4 volume whose end has a wrong checksum", badCrc4, 1},
-      // An end block with the archive's checksum, the volume's number and room for a recovery
-      // volume's record, as RAR writes in a volume.
-      {"RAR 4 volume with a long end", AsVolume4(WithoutLast(four, 7)) +
-           Bytes({0x5e, 0x96, 0x7b, 0x0f, 0x40, 0x14, 0x00, 0xbc, 0xad, 0x2f, 0xce, 0x00, 0x00}) + std::string(7, '\0'),
-       0},
-      {"a program before the archive", "MZ" + five, 0},
-      {"nothing", "", 0},
-  };
-  for (const Case& c : cases) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(c.volume.data());
-    const size_t head = std::min(c.volume.size(), kVolumeHeadBytes);
-    const size_t tail = std::min(c.volume.size(), kVolumeTailBytes);
-    EXPECT_EQ(c.lacks, LacksEndBlock(bytes, head, bytes + c.volume.size() - tail, tail)) << c.what;
   }
 }
 
