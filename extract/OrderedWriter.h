@@ -9,8 +9,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "common/WriterPool.h"
 #include "extract/ExtractReport.h"
+#include "extract/WriterPool.h"
 
 // Stands in front of an extractor's report, so that the extractor can hand small files to a pool
 // of writer threads and go on decoding, while everything still reaches the report in archive

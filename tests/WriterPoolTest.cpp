@@ -1,4 +1,4 @@
-#include "common/WriterPool.h"
+#include "extract/WriterPool.h"
 
 #include <gtest/gtest.h>
 
