@@ -27,7 +27,7 @@ void OrderedWriter::WriteLater(PooledFile file) {
   pending_.push_back({false, ticket, std::move(key), std::move(file.path), std::move(file.name), file.size, bytes,
                       file.damaged, file.createFailsUnderLine});
   ReportWritten();
-  while (!pending_.empty() && pool_->BytesHeld() > kMostBytesHeld) ReportOldest();
+  while (!pending_.empty() && pool_->BytesNotTakenBack() > kMostBytesHeld) ReportOldest();
 }
 
 void OrderedWriter::ReportOldest() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -46,9 +47,9 @@ class OrderedWriter : public ExtractReport {
     std::wstring name;      // the member's line
     uint64_t size = 0;      // ... and the size that it shows
     std::vector<char> data;
-    const FILETIME* modified = nullptr;  // the last-write time, if any
-    DWORD attributes = 0;                // set once the file is written, unless 0
-    bool damaged = false;                // Damaged follows under the member's line
+    std::optional<FILETIME> modified;  // the last-write time, if any
+    DWORD attributes = 0;              // set once the file is written, unless 0
+    bool damaged = false;              // Damaged follows under the member's line
     // A file that cannot be created gets the member's line with CannotCreate under it, as the
     // RAR library reports it; otherwise a line of its own naming the path (CannotOpen), and
     // nothing at all when a folder has its name, as the ZIP walk passes over those.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -389,8 +390,8 @@ int TestIntoSink(Walk& walk, const RARHeaderDataEx& header, const wchar_t* path)
 // whose data went past its declared size is left to the library, and so is every later one, as
 // an archive with streams has them on many members.
 Next FinishHere(Walk& walk, const RARHeaderDataEx& header, const wchar_t* path) {
-  const FILETIME modified = {header.MtimeLow, header.MtimeHigh};
-  const bool stamped = modified.dwLowDateTime != 0 || modified.dwHighDateTime != 0;
+  std::optional<FILETIME> modified;
+  if (header.MtimeLow != 0 || header.MtimeHigh != 0) modified = FILETIME{header.MtimeLow, header.MtimeHigh};
   const bool damaged = walk.written != walk.size;
   if (walk.pastSize) {
     if (walk.file) DiscardFile(walk, path);
@@ -404,7 +405,7 @@ Next FinishHere(Walk& walk, const RARHeaderDataEx& header, const wchar_t* path) 
     file.name = walk.lineName;
     file.size = walk.size;
     file.data = std::move(walk.data);
-    file.modified = stamped ? &modified : nullptr;
+    file.modified = modified;
     file.attributes = AttributesToSet(header);
     file.damaged = damaged;
     file.createFailsUnderLine = true;
@@ -417,7 +418,7 @@ Next FinishHere(Walk& walk, const RARHeaderDataEx& header, const wchar_t* path) 
     walk.report.Failed(Failure::CannotWrite);
     return Next::Member;
   }
-  if (stamped) SetFileTime(walk.file.get(), nullptr, nullptr, &modified);
+  if (modified) SetFileTime(walk.file.get(), nullptr, nullptr, &*modified);
   if (!CloseHandle(walk.file.release())) {
     DeleteFileW(path);
     walk.report.Failed(Failure::CannotWrite);
