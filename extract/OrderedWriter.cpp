@@ -14,7 +14,6 @@ std::wstring NameKey(const std::wstring& path) {
 
 OrderedWriter::OrderedWriter(ExtractReport& report) : report_(report) {}
 
-OrderedWriter::~OrderedWriter() { Settle(); }
 
 void OrderedWriter::WriteLater(PooledFile file) {
   if (!pool_) pool_ = std::make_unique<WriterPool>(WriterPool::SuitableThreads());
@@ -86,6 +85,11 @@ bool OrderedWriter::MakeFolder(const std::wstring& folder) {
 
 void OrderedWriter::Settle() {
   while (!pending_.empty()) ReportOldest();
+}
+
+void OrderedWriter::Finish() {
+  Settle();
+  pool_.reset();
 }
 
 void OrderedWriter::Started(unsigned members, uint64_t bytes) { report_.Started(members, bytes); }

@@ -25,7 +25,8 @@
 //    written. What the pool holds is bounded: past kMostBytesHeld, WriteLater waits. MakeFolder
 //    makes the folders that the files go to, once each.
 // 3. Stopped drops the files no thread has begun, reports those that were written, then the stop.
-// 4. The destructor waits for the files still being written and reports them.
+// 4. Finish, on every path that ends the run, reports the last files once they are written. The
+//    destructor reports nothing: it lets the files begun be written and drops the rest.
 class OrderedWriter : public ExtractReport {
  public:
   // Members up to this size are worth handing over; larger ones are written on the caller's
@@ -36,7 +37,6 @@ class OrderedWriter : public ExtractReport {
   static constexpr uint64_t kMostBytesHeld = 8ull << 20;
 
   explicit OrderedWriter(ExtractReport& report);
-  ~OrderedWriter() override;
   OrderedWriter(const OrderedWriter&) = delete;
   OrderedWriter& operator=(const OrderedWriter&) = delete;
 
@@ -60,6 +60,8 @@ class OrderedWriter : public ExtractReport {
   void WriteLater(PooledFile file);
   // Waits for every file handed over and reports them.
   void Settle();
+  // The run's end: settles, and the writer threads end.
+  void Finish();
   // Makes `folder` (ending in a separator) and the folders on its way, unless it is the one
   // made or found last, as it is for most members; true when it is a folder. A file handed
   // over that stands where a folder on the way is to be is written first, as it came first.

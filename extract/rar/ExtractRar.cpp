@@ -631,6 +631,21 @@ ExtractOutcome OpenForWalk(Walk& walk) {
   }
 }
 
+// The run over the opened archive, and how it ended.
+void WalkArchive(Walk& walk) {
+  Start(walk);
+  const int end = WalkMembers(walk);
+  if (end == 0) {
+    walk.report.Stopped();
+  } else if (end != ERAR_END_ARCHIVE) {
+    // A damaged header area would otherwise drop every later member without a word.
+    ReportFailure(walk, end, true);
+  } else if (!walk.encryptedHeaders && VolumeLacksEnd(walk.volume.c_str())) {
+    // Cut at a header boundary: the library took the cut for the end.
+    walk.report.Failed(Failure::ArchiveDamaged);
+  }
+}
+
 }  // namespace
 
 ExtractOutcome ExtractRar(const ExtractJob& job, ExtractReport& plainReport) {
@@ -638,17 +653,7 @@ ExtractOutcome ExtractRar(const ExtractJob& job, ExtractReport& plainReport) {
   OrderedWriter report(plainReport);
   Walk walk(report, job.archive, job.destination);
   const ExtractOutcome opened = OpenForWalk(walk);
-  if (opened != ExtractOutcome::Done || !walk.rar) return opened;
-  Start(walk);
-  const int end = WalkMembers(walk);
-  if (end == 0) {
-    report.Stopped();
-  } else if (end != ERAR_END_ARCHIVE) {
-    // A damaged header area would otherwise drop every later member without a word.
-    ReportFailure(walk, end, true);
-  } else if (!walk.encryptedHeaders && VolumeLacksEnd(walk.volume.c_str())) {
-    // Cut at a header boundary: the library took the cut for the end.
-    report.Failed(Failure::ArchiveDamaged);
-  }
-  return ExtractOutcome::Done;
+  if (opened == ExtractOutcome::Done && walk.rar) WalkArchive(walk);
+  report.Finish();
+  return opened;
 }

@@ -349,5 +349,6 @@ ExtractOutcome ExtractZip(const ExtractJob& job, ExtractReport& report) {
   }
   // The central directory breaks off before its end: the members after the last one read are lost.
   if (result != UNZ_OK && result != UNZ_END_OF_LIST_OF_FILE) ordered.Failed(Failure::ArchiveDamaged);
+  ordered.Finish();
   return ExtractOutcome::Done;
 }
