@@ -14,7 +14,6 @@ std::wstring NameKey(const std::wstring& path) {
 
 OrderedWriter::OrderedWriter(ExtractReport& report) : report_(report) {}
 
-
 void OrderedWriter::WriteLater(PooledFile file) {
   if (!pool_) pool_ = std::make_unique<WriterPool>(WriterPool::SuitableThreads());
   std::wstring key = NameKey(file.openable);
