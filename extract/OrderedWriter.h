@@ -27,6 +27,19 @@
 // 3. Stopped drops the files no thread has begun, reports those that were written, then the stop.
 // 4. Finish, on every path that ends the run, reports the last files once they are written. The
 //    destructor reports nothing: it lets the files begun be written and drops the rest.
+//
+// Threads. A run has one thread, the dialog's: the dialog's Extract handler calls the extractor,
+// and every report call, here and in the dialog's report behind this one, comes on that thread,
+// the libraries' callbacks too (UnRAR decodes on threads of its own but calls back on its
+// caller's; UNLHA32.DLL calls back on the thread that called it).
+// - The writers, WriterPool's threads, only write files (create, write, stamp, close, or delete
+//   what failed); what became of a file is reported here, on the run's thread, in its turn.
+// - ZIP's Deflate64 decoder runs on a fiber of the run's thread, switched to within a read.
+// - Stop comes through the pump inside StopWanted (at most every 10 ms) and through the password
+//   box's own loop, so the dialog's handlers run again in the middle of a run, on its stack:
+//   Stop and closing only set the run's flag, the controls that would start another run are
+//   disabled, the run has its own copy of the fields, and a box opened meanwhile (About) holds
+//   the run until it is closed.
 class OrderedWriter : public ExtractReport {
  public:
   // Members up to this size are worth handing over; larger ones are written on the caller's
