@@ -37,9 +37,9 @@
 // - ZIP's Deflate64 decoder runs on a fiber of the run's thread, switched to within a read.
 // - Stop comes through the pump inside StopWanted (at most every 10 ms) and through the password
 //   box's own loop, so the dialog's handlers run again in the middle of a run, on its stack:
-//   Stop and closing only set the run's flag, the controls that would start another run are
-//   disabled, the run has its own copy of the fields, and a box opened meanwhile (About) holds
-//   the run until it is closed.
+//   Stop and closing only set the run's flag (the dialog closes once the run has returned), the
+//   controls that would start another run are disabled, the run has its own copy of the fields,
+//   and a box opened meanwhile (About) holds the run until it is closed.
 class OrderedWriter : public ExtractReport {
  public:
   // Members up to this size are worth handing over; larger ones are written on the caller's
