@@ -14,8 +14,6 @@ std::wstring NameKey(const std::wstring& path) {
 
 OrderedWriter::OrderedWriter(ExtractReport& report) : report_(report) {}
 
-OrderedWriter::~OrderedWriter() { Settle(); }
-
 void OrderedWriter::WriteLater(PooledFile file) {
   if (!pool_) pool_ = std::make_unique<WriterPool>(WriterPool::SuitableThreads());
   std::wstring key = NameKey(file.openable);
@@ -27,7 +25,7 @@ void OrderedWriter::WriteLater(PooledFile file) {
   pending_.push_back({false, ticket, std::move(key), std::move(file.path), std::move(file.name), file.size, bytes,
                       file.damaged, file.createFailsUnderLine});
   ReportWritten();
-  while (!pending_.empty() && pool_->BytesHeld() > kMostBytesHeld) ReportOldest();
+  while (!pending_.empty() && pool_->BytesNotTakenBack() > kMostBytesHeld) ReportOldest();
 }
 
 void OrderedWriter::ReportOldest() {
@@ -86,6 +84,11 @@ bool OrderedWriter::MakeFolder(const std::wstring& folder) {
 
 void OrderedWriter::Settle() {
   while (!pending_.empty()) ReportOldest();
+}
+
+void OrderedWriter::Finish() {
+  Settle();
+  pool_.reset();
 }
 
 void OrderedWriter::Started(unsigned members, uint64_t bytes) { report_.Started(members, bytes); }

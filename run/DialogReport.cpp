@@ -71,7 +71,7 @@ bool DialogReport::StopWanted() {
 }
 
 PasswordAnswer DialogReport::AskPassword(bool again, Secret& password) {
-  return windows_.askPassword(again, [this] { return control_.stopRequested.load(); }, password);
+  return windows_.askPassword(again, [this] { return control_.stopRequested; }, password);
 }
 
 void DialogReport::Stopped() {

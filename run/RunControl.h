@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -26,9 +25,10 @@ struct RunWindows {
 
 // One per dialog, for the life of the dialog.
 struct RunControl {
-  // Set by Stop and by closing during a run (possibly from another thread), cleared when a run
-  // starts; it stays set after a stopped run until the next one.
-  std::atomic<bool> stopRequested{false};
+  // Set by Stop and by closing during a run, on the dialog's thread like the run itself (their
+  // messages come through the run's pump), cleared when a run starts; it stays set after a
+  // stopped run until the next one.
+  bool stopRequested = false;
   // From the moment an extractor has opened its archive until it returns.
   bool busy = false;
   HWND focusBeforeRun = nullptr;  // the control that had the focus when the dialog became busy

@@ -197,14 +197,14 @@ Next PoolMember(Walk& walk, const wchar_t* name, const std::wstring& path, const
   // The reader gives no more than the declared size; whether there was more, it checks.
   const ZipDataResult result = walk.data.Finish();
   if (result == ZipDataResult::WrongPassword) return Next::Retry;
-  FILETIME modified;
   OrderedWriter::PooledFile file;
   file.openable = openable;
   file.path = path;
   file.name = name;
   file.size = info.uncompressed_size;
   file.data = std::move(data);
-  file.modified = MemberTime(walk, info, modified) ? &modified : nullptr;
+  FILETIME modified;
+  if (MemberTime(walk, info, modified)) file.modified = modified;
   file.damaged = result != ZipDataResult::Ok;
   walk.report.WriteLater(std::move(file));
   return Next::Member;
@@ -349,5 +349,6 @@ ExtractOutcome ExtractZip(const ExtractJob& job, ExtractReport& report) {
   }
   // The central directory breaks off before its end: the members after the last one read are lost.
   if (result != UNZ_OK && result != UNZ_END_OF_LIST_OF_FILE) ordered.Failed(Failure::ArchiveDamaged);
+  ordered.Finish();
   return ExtractOutcome::Done;
 }

@@ -1,4 +1,4 @@
-#include "common/WriterPool.h"
+#include "extract/WriterPool.h"
 
 #include <gtest/gtest.h>
 
@@ -26,11 +26,11 @@ TEST(WriterPool, WritesEachFileAndTellsWhatBecameOfIt) {
   };
   WriterPool pool(3);
   std::vector<WriterPool::Ticket> tickets;
-  for (const auto& c : cases) tickets.push_back(pool.Write(c.path, Bytes(c.data), &time));
+  for (const auto& c : cases) tickets.push_back(pool.Write(c.path, Bytes(c.data), time));
   for (size_t i = 0; i < std::size(cases); ++i) {
     EXPECT_EQ(cases[i].outcome, pool.Wait(tickets[i])) << Utf8(cases[i].path);
   }
-  EXPECT_EQ(0u, pool.BytesHeld());
+  EXPECT_EQ(0u, pool.BytesNotTakenBack());
   EXPECT_EQ("alpha", ReadBytes(temp / L"a.txt"));
   EXPECT_TRUE(FileExists(temp / L"empty.txt"));
   HANDLE file = CreateFileW((temp / L"a.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -48,11 +48,11 @@ TEST(WriterPool, TicketsComeBackInTheirOrder) {
   WriterPool pool(WriterPool::SuitableThreads());
   std::vector<WriterPool::Ticket> tickets;
   for (int i = 0; i < 500; ++i) {
-    tickets.push_back(pool.Write(temp / (std::to_wstring(i) + L".txt"), Bytes(std::string(size_t(i), 'x')), nullptr));
+    tickets.push_back(pool.Write(temp / (std::to_wstring(i) + L".txt"), Bytes(std::string(size_t(i), 'x')), std::nullopt));
   }
-  EXPECT_LE(pool.BytesHeld(), 500u * 499u / 2);
+  EXPECT_LE(pool.BytesNotTakenBack(), 500u * 499u / 2);
   for (int i = 0; i < 500; ++i) ASSERT_EQ(WriterPool::Outcome::Written, pool.Wait(tickets[size_t(i)])) << i;
-  EXPECT_EQ(0u, pool.BytesHeld());
+  EXPECT_EQ(0u, pool.BytesNotTakenBack());
   EXPECT_EQ(500u, ListTree(temp.path()).size());
   EXPECT_EQ(std::string(499, 'x'), ReadBytes(temp / L"499.txt"));
 }
@@ -63,7 +63,7 @@ TEST(WriterPool, CancelDropsWhatHasNotBegun) {
   std::vector<WriterPool::Ticket> tickets;
   WriterPool pool(1);
   for (int i = 0; i < 200; ++i) {
-    tickets.push_back(pool.Write(temp / (std::to_wstring(i) + L".bin"), std::vector<char>(64 * 1024, 'c'), nullptr));
+    tickets.push_back(pool.Write(temp / (std::to_wstring(i) + L".bin"), std::vector<char>(64 * 1024, 'c'), std::nullopt));
   }
   pool.Cancel();
   int written = 0;

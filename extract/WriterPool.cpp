@@ -1,4 +1,4 @@
-#include "common/WriterPool.h"
+#include "extract/WriterPool.h"
 
 #include <algorithm>
 
@@ -26,14 +26,13 @@ WriterPool::~WriterPool() {
   for (std::thread& thread : threads_) thread.join();
 }
 
-WriterPool::Ticket WriterPool::Write(std::wstring path, std::vector<char> data, const FILETIME* modified,
+WriterPool::Ticket WriterPool::Write(std::wstring path, std::vector<char> data, std::optional<FILETIME> modified,
                                      DWORD attributes) {
   std::lock_guard<std::mutex> lock(mutex_);
   const Ticket ticket = next_++;
   held_ += data.size();
   sizes_[ticket] = data.size();
-  jobs_.push_back(
-      {ticket, std::move(path), std::move(data), modified != nullptr, modified ? *modified : FILETIME{}, attributes});
+  jobs_.push_back({ticket, std::move(path), std::move(data), modified, attributes});
   queued_.notify_one();
   return ticket;
 }
@@ -62,7 +61,7 @@ void WriterPool::Cancel() {
   finished_.notify_all();
 }
 
-uint64_t WriterPool::BytesHeld() {
+uint64_t WriterPool::BytesNotTakenBack() {
   std::lock_guard<std::mutex> lock(mutex_);
   return held_;
 }
@@ -113,7 +112,7 @@ WriterPool::Outcome WriterPool::WriteFile(const Job& job) {
     written = ::WriteFile(file.get(), job.data.data() + at, piece, &done, nullptr) && done == piece;
     at += done;
   }
-  if (written && job.stamped) SetFileTime(file.get(), nullptr, nullptr, &job.modified);
+  if (written && job.modified) SetFileTime(file.get(), nullptr, nullptr, &*job.modified);
   const bool closed = CloseHandle(file.release()) != FALSE;
   if (written && closed) {
     // Set by name once closed: a read-only file could not have been stamped.

@@ -7,6 +7,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,17 +41,16 @@ class WriterPool {
   WriterPool& operator=(const WriterPool&) = delete;
 
   // Queues `data` to be written as the file `path` (replacing one that is there), with the
-  // last-write time `modified` unless it is null, and then the attributes `attributes` unless
-  // they are 0.
-  Ticket Write(std::wstring path, std::vector<char> data, const FILETIME* modified, DWORD attributes = 0);
+  // last-write time `modified` if any, and then the attributes `attributes` unless they are 0.
+  Ticket Write(std::wstring path, std::vector<char> data, std::optional<FILETIME> modified, DWORD attributes = 0);
   // Whether the job of `ticket` is over.
   bool Done(Ticket ticket);
   // Waits until the job of `ticket` is over and gives its outcome, once.
   Outcome Wait(Ticket ticket);
   // Drops the jobs that no thread has begun.
   void Cancel();
-  // The bytes of the jobs not yet taken back with Wait.
-  uint64_t BytesHeld();
+  // The bytes of the jobs not yet taken back with Wait, written or not.
+  uint64_t BytesNotTakenBack();
 
   // How many writer threads suit this machine: two, beside the thread that decodes.
   static unsigned SuitableThreads();
@@ -60,8 +60,7 @@ class WriterPool {
     Ticket ticket;
     std::wstring path;
     std::vector<char> data;
-    bool stamped;
-    FILETIME modified;
+    std::optional<FILETIME> modified;
     DWORD attributes;
   };
 
