@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -50,8 +51,9 @@ std::vector<std::wstring> NamesLike(const std::wstring& folder, const std::wstri
   WIN32_FIND_DATAW found;
   HANDLE search = FindFirstFileW((folder + L"\\" + prefix + L"*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return names;
-  do names.push_back(found.cFileName);
-  while (FindNextFileW(search, &found));
+  do {
+    names.push_back(found.cFileName);
+  } while (FindNextFileW(search, &found));
   FindClose(search);
   return names;
 }
@@ -76,7 +78,9 @@ TEST(OutputFile, FinishesWithTheTimeAndTheAttributes) {
       for (const auto& row : rows) {
         TempFolder temp;
         const std::wstring path = temp / L"\u5831\u544a\u66f8.txt";
-        if (there) ASSERT_TRUE(WriteBytes(path, "what was there"));
+        if (there) {
+          ASSERT_TRUE(WriteBytes(path, "what was there"));
+        }
         const std::string what = Way(existing) + (there ? ", over a file" : ", new") + ", attributes " +
                                  std::to_string(row.attributes);
         OutputFile file;
@@ -108,9 +112,10 @@ TEST(OutputFile, FinishesWithoutATimeOrAttributes) {
     // The time is the file's own, which is now.
     FILETIME now;
     GetSystemTimeAsFileTime(&now);
-    const ULARGE_INTEGER written = {{ModifiedTime(path).dwLowDateTime, ModifiedTime(path).dwHighDateTime}};
-    const ULARGE_INTEGER current = {{now.dwLowDateTime, now.dwHighDateTime}};
-    EXPECT_LT(current.QuadPart - written.QuadPart, 600ull * 10000000) << Way(existing);
+    const FILETIME modified = ModifiedTime(path);
+    const LONGLONG written = LONGLONG(ULARGE_INTEGER{{modified.dwLowDateTime, modified.dwHighDateTime}}.QuadPart);
+    const LONGLONG current = LONGLONG(ULARGE_INTEGER{{now.dwLowDateTime, now.dwHighDateTime}}.QuadPart);
+    EXPECT_LT(std::llabs(current - written), 600ll * 10000000) << Way(existing);
   }
 }
 
