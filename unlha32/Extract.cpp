@@ -1,14 +1,13 @@
 #include "unlha32/Extract.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "common/Bytes.h"
 #include "common/MemberPath.h"
+#include "common/OutputFile.h"
 #include "common/Paths.h"
 #include "lhasa/lha_decoder.h"
 
@@ -131,17 +130,17 @@ Span OutputSpan(const uint8_t* head, size_t have, const Member& member, UINT cod
 
 // Writes the bytes of `data` (decoded bytes [at, at + length)) that fall into `span`, and adds
 // their count to `written`.
-bool WriteSpan(HANDLE out, const uint8_t* data, uint64_t at, size_t length, const Span& span, uint64_t& written) {
+bool WriteSpan(OutputFile& out, const uint8_t* data, uint64_t at, size_t length, const Span& span,
+               uint64_t& written) {
   const uint64_t begin = std::max(at, span.begin);
   const uint64_t end = std::min(at + length, span.end);
   if (begin >= end) return true;
-  DWORD count = 0;
-  if (!WriteFile(out, data + (begin - at), DWORD(end - begin), &count, nullptr) || count != end - begin) return false;
-  written += count;
+  if (!out.Write(data + (begin - at), size_t(end - begin))) return false;
+  written += end - begin;
   return true;
 }
 
-int DecodeInto(ArchiveFile& file, const Member& member, LHADecoderType* type, HANDLE out, UINT codePage,
+int DecodeInto(ArchiveFile& file, const Member& member, LHADecoderType* type, OutputFile& out, UINT codePage,
                ExtractBuffers& buffers, const Progress& progress) {
   PackedInput input(file, member.dataOffset, member.packedSize, buffers.packed);
   ScopedDecoder decoder(lha_decoder_new(type, &PackedInput::Read, &input, size_t(member.size)));
@@ -212,73 +211,12 @@ std::wstring MemberPath(const std::wstring& root, const std::wstring& name) {
   return path;
 }
 
-// The file that a member's data goes into. When nothing has the member's name yet, that is the
-// member's own file, deleted again on failure. Otherwise it is a new file beside it, which
-// replaces the old one only on success, so that a failure keeps what was there; renaming costs
-// more than a whole small member under Wine, so only this case pays for it.
-class OutputFile {
- public:
-  OutputFile() = default;
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
-  ~OutputFile() {
-    handle_.reset();
-    if (!path_.empty()) DeleteFileW(path_.c_str());
-  }
-
-  // Creates the member's folders and the file; false when either cannot be made.
-  bool Create(const std::wstring& target) {
-    target_ = target;
-    const std::wstring folder = target.substr(0, target.rfind(L'\\'));
-    if (!CreateFolders(folder)) return false;
-    if (Open(target)) return true;
-    if (GetLastError() != ERROR_FILE_EXISTS) return false;
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 64; ++attempt) {
-      wchar_t name[40];
-      _snwprintf(name, 40, L"\\~unlha%lx-%x.tmp", GetCurrentProcessId(), counter++);
-      if (Open(folder + name)) return true;
-      if (GetLastError() != ERROR_FILE_EXISTS) return false;
-    }
-    return false;
-  }
-
-  HANDLE handle() const { return handle_.get(); }
-
-  // Closes the file and leaves it under the member's name, replacing a file that was there
-  // (even a read-only one).
-  bool Finish() {
-    handle_.reset();
-    if (path_ != target_) {
-      const DWORD attributes = GetFileAttributesW(target_.c_str());
-      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
-        SetFileAttributesW(target_.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-      }
-      if (!MoveFileExW(path_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING)) return false;
-    }
-    path_.clear();
-    return true;
-  }
-
- private:
-  bool Open(const std::wstring& path) {
-    handle_.reset(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!handle_) return false;
-    path_ = path;
-    return true;
-  }
-
-  ScopedFileHandle handle_;
-  std::wstring target_;
-  std::wstring path_;  // the file being written; empty once it is the member's or gone
-};
-
-void SetModifiedTime(HANDLE file, uint64_t ticks) {
-  if (ticks == 0) return;
-  FILETIME time;
+// The member's last-write time, none when the header has none.
+const FILETIME* ModifiedTime(uint64_t ticks, FILETIME& time) {
+  if (ticks == 0) return nullptr;
   time.dwLowDateTime = DWORD(ticks);
   time.dwHighDateTime = DWORD(ticks >> 32);
-  SetFileTime(file, nullptr, nullptr, &time);
+  return &time;
 }
 
 }  // namespace
@@ -304,12 +242,16 @@ int ExtractMember(ArchiveFile& file, const Member& member, const std::wstring& d
   LHADecoderType* type = lha_decoder_for_name(method);
   if (type == nullptr) return UNLHA_ERROR_UNSUPPORTED_METHOD;
   if (!progress.Report(0)) return UNLHA_ERROR_STOPPED;
+  if (!CreateFolders(target.substr(0, target.rfind(L'\\')))) return UNLHA_ERROR_CANNOT_CREATE;
+  // A file that was there stays until the member has decoded whole.
   OutputFile output;
-  if (!output.Create(target)) return UNLHA_ERROR_CANNOT_CREATE;
-  const int result = DecodeInto(file, member, type, output.handle(), codePage, buffers, progress);
+  if (output.Create(target, OutputFile::Existing::KeepUntilFinished) != OutputFile::Outcome::Created) {
+    return UNLHA_ERROR_CANNOT_CREATE;
+  }
+  const int result = DecodeInto(file, member, type, output, codePage, buffers, progress);
   if (result != UNLHA_OK) return result;
-  SetModifiedTime(output.handle(), member.modified);
-  return output.Finish() ? UNLHA_OK : UNLHA_ERROR_CANNOT_CREATE;
+  FILETIME modified;
+  return output.Finish(ModifiedTime(member.modified, modified), 0) ? UNLHA_OK : UNLHA_ERROR_CANNOT_CREATE;
 }
 
 }  // namespace unlha32

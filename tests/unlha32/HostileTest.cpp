@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Scoped.h"
 #include "tests/support/LzhMaker.h"
 #include "tests/support/TestSupport.h"
 #include "tests/unlha32/Unlha32Support.h"
@@ -292,6 +293,26 @@ TEST(Unlha32, AMemberThatDeclaresMoreThanItsDataFailsWhenTheDataEnds) {
     EXPECT_LE(progress.reports.back(), first.size + 2 * kBlock) << row.method;
     EXPECT_TRUE(ListTree(destination.path()).empty()) << row.method;
   }
+}
+
+// --- a destination that holds devices -------------------------------------------------------
+
+// Under Wine, Z:\dev is Linux's /dev: a member named after a device there is refused, and the
+// device is neither written, nor replaced by a file put beside it, nor deleted.
+TEST(Unlha32, AMemberNamedAfterADeviceInTheDestinationIsRefused) {
+  TempFolder folder;
+  const std::wstring archive = folder / L"devices.lzh";
+  ASSERT_TRUE(WriteBytes(archive, MakeLzh({{"null", "data"}, {"full", "data"}})));
+  for (const wchar_t* device : {L"null", L"full"}) {
+    EXPECT_EQ(Extract(archive, L"Z:\\dev", device), UNLHA_ERROR_CANNOT_CREATE) << Narrow(device);
+    ScopedFileHandle opened(CreateFileW((std::wstring(L"Z:\\dev\\") + device).c_str(), 0,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+    EXPECT_EQ(opened ? GetFileType(opened.get()) : FILE_TYPE_UNKNOWN, DWORD(FILE_TYPE_CHAR)) << Narrow(device);
+  }
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW(L"Z:\\dev\\~*.tmp", &found);
+  if (search != INVALID_HANDLE_VALUE) FindClose(search);
+  EXPECT_EQ(search, INVALID_HANDLE_VALUE) << Narrow(found.cFileName);
 }
 
 }  // namespace
