@@ -2,9 +2,6 @@
 
 #include <windows.h>
 
-#include <algorithm>
-#include <iterator>
-
 #include "campaign/Bytes.h"
 #include "campaign/Room.h"
 #include "common/Decode.h"
@@ -112,8 +109,15 @@ std::string HostileName(Rng& rng, bool& raw) {
   return hostile.start + Filler(1 + rng.Below(6)) + hostile.end;
 }
 
-const char* const kPlainNames[] = {"readme.txt", "a.txt", "docs\\b.txt", "docs/c.bin", "x\\y\\z.dat", "A.TXT",
-                                   "\xE8\xA1\xA8\xE3\x81\xA0\xE3\x82\x88.txt", "docs\\", "x"};
+const char* const kPlainNames[] = {"readme.txt",
+                                   "a.txt",
+                                   "docs\\b.txt",
+                                   "docs/c.bin",
+                                   "x\\y\\z.dat",
+                                   "A.TXT",
+                                   "\xE8\xA1\xA8\xE3\x81\xA0\xE3\x82\x88.txt",
+                                   "docs\\",
+                                   "x"};
 
 std::wstring WideName(const std::string& name, bool raw) {
   if (!raw) return Widen(name);
@@ -309,29 +313,38 @@ void AddMadeBases(Format format, const std::wstring& scratch, std::vector<Base>&
   const std::string table = "\x95\x5C\x82\xBE\x82\xE6";  // 表だよ in CP932, a 0x5C trail byte
   switch (format) {
     case Format::Zip: {
-      std::vector<ZipEntry> entries = {{"readme.txt", PlainText(300, 'a')}, {"docs/", ""},
-                                       {"docs/a.txt", PlainText(5000, 'b')}, {"docs/sub/b.bin", PlainText(200, 'c'), 0},
-                                       {table + "\\file.txt", PlainText(54, 'd')}, {"empty", ""},
-                                       {"large.txt", PlainText(70000, 'e')}};
+      std::vector<ZipEntry> entries = {
+          {"readme.txt", PlainText(300, 'a')},        {"docs/", ""},
+          {"docs/a.txt", PlainText(5000, 'b')},       {"docs/sub/b.bin", PlainText(200, 'c'), 0},
+          {table + "\\file.txt", PlainText(54, 'd')}, {"empty", ""},
+          {"large.txt", PlainText(70000, 'e')}};
       bases.push_back({"made: seven members in folders", ZipBytes(scratch, entries)});
-      entries = {{"\xE8\xA1\xA8/\xE3\x81\xA0.txt", PlainText(100, 'f'), 8, true}, {"plain.txt", PlainText(10, 'g'), 0},
-                 {"locked.txt", PlainText(900, 'h'), 8, false, "secret"}, {"after.txt", PlainText(20, 'i')}};
+      entries = {{"\xE8\xA1\xA8/\xE3\x81\xA0.txt", PlainText(100, 'f'), 8, true},
+                 {"plain.txt", PlainText(10, 'g'), 0},
+                 {"locked.txt", PlainText(900, 'h'), 8, false, "secret"},
+                 {"after.txt", PlainText(20, 'i')}};
       bases.push_back({"made: UTF-8 flag, an encrypted member", ZipBytes(scratch, entries)});
       break;
     }
     case Format::Rar: {
-      const std::vector<RarMember> members = {{L"readme.txt", PlainText(300, 'a')}, {L"docs", "", true},
-                                              {L"docs\\a.txt", PlainText(5000, 'b')}, {L"表だよ\\ファイル", PlainText(54, 'd')},
-                                              {L"empty"}, {L"large.txt", PlainText(70000, 'e')},
+      const std::vector<RarMember> members = {{L"readme.txt", PlainText(300, 'a')},
+                                              {L"docs", "", true},
+                                              {L"docs\\a.txt", PlainText(5000, 'b')},
+                                              {L"表だよ\\ファイル", PlainText(54, 'd')},
+                                              {L"empty"},
+                                              {L"large.txt", PlainText(70000, 'e')},
                                               {L"streamed.txt", "x", false, L":side", "stream"}};
       bases.push_back({"made: RAR 4, seven members", MakeRar4(members)});
       bases.push_back({"made: RAR 5, seven members", MakeRar5(members)});
       break;
     }
     case Format::Lzh: {
-      const std::vector<LzhMember> members = {{"readme.txt", PlainText(300, 'a')}, {"docs\\", "", {}, "-lhd-"},
-                                              {"docs\\a.txt", PlainText(5000, 'b')}, {table + "\\file.txt", PlainText(54, 'd')},
-                                              {"empty", ""}, {std::string(280, 'n'), PlainText(70, 'e')},
+      const std::vector<LzhMember> members = {{"readme.txt", PlainText(300, 'a')},
+                                              {"docs\\", "", {}, "-lhd-"},
+                                              {"docs\\a.txt", PlainText(5000, 'b')},
+                                              {table + "\\file.txt", PlainText(54, 'd')},
+                                              {"empty", ""},
+                                              {std::string(280, 'n'), PlainText(70, 'e')},
                                               {"large.txt", PlainText(70000, 'e')}};
       bases.push_back({"made: seven members, one of level 2", MakeLzh(members)});
       break;

@@ -61,7 +61,8 @@ int Batch(Format format, uint64_t seed, uint64_t first, uint64_t count, DWORD se
     fflush(stdout);
     const RunResult run = RunOne(format, room, archive, mutant.codePageRow, mutant.stopAt, &watchdog, index);
     for (const Finding& finding : Check(format, room, run)) {
-      printf("finding %llu %s %zu\n", static_cast<unsigned long long>(index), finding.kind.c_str(), mutant.bytes.size());
+      printf("finding %llu %s %zu\n", static_cast<unsigned long long>(index), finding.kind.c_str(),
+             mutant.bytes.size());
       SaveExample(campaign.findings, format, finding.kind, index, mutant.bytes,
                   "what broke: " + finding.detail + "\n" + Describe(format, seed, index, mutant, &run));
     }

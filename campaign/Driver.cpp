@@ -222,7 +222,8 @@ int RunCampaign(uint64_t seed, uint64_t count, DWORD secondsPerFormat, const std
       if (RunChild(campaign, format, seed, next, count, DWORD(secondsPerFormat - spent), tally)) break;
     }
     tally.seconds = double(GetTickCount64() - start) / 1000;
-    printf("%s: %llu mutants in %.1f s\n", FormatName(format), static_cast<unsigned long long>(tally.mutants), tally.seconds);
+    printf("%s: %llu mutants in %.1f s\n", FormatName(format), static_cast<unsigned long long>(tally.mutants),
+           tally.seconds);
     fflush(stdout);
   }
   PrintSummary(seed, count, tallies);

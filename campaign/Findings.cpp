@@ -18,7 +18,8 @@ void AddFinding(std::vector<Finding>& findings, const std::string& kind, const s
 
 std::string Describe(Format format, uint64_t seed, uint64_t index, const Mutant& mutant, const RunResult* run) {
   std::string text;
-  text += std::string("mutant: ") + FormatName(format) + " seed " + std::to_string(seed) + " index " + std::to_string(index);
+  text += std::string("mutant: ") + FormatName(format) + " seed " + std::to_string(seed) + " index " +
+          std::to_string(index);
   text += " (again: scripts/campaign --replay " + std::string(FormatName(format)) + " " + std::to_string(seed) + " " +
           std::to_string(index) + ")\n";
   text += "made from: " + mutant.about + "\n";
@@ -44,8 +45,8 @@ void SaveExample(const std::wstring& findings, Format format, const std::string&
   if (FileExists(example) && ReadBytes(example).size() <= bytes.size()) return;
   MakeFolders(folder);
   WriteBytes(example, bytes);
-  WriteBytes(folder + L"\\about.txt", "class: " + kind + " (" + FormatName(format) + "), mutant " + std::to_string(index) +
-                                          "\n" + about);
+  WriteBytes(folder + L"\\about.txt",
+             "class: " + kind + " (" + FormatName(format) + "), mutant " + std::to_string(index) + "\n" + about);
 }
 
 }  // namespace campaign

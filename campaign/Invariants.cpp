@@ -99,7 +99,8 @@ MemberOnDisk Witness(const RunResult& run, const std::wstring& onDisk, LastLine 
 
 // escape: something changed around the destination, or a link lies below it.
 void Escape(const RunResult& run, std::vector<Finding>& findings) {
-  for (const std::wstring& change : run.outside) AddFinding(findings, "escape", "outside the destination: " + Shown(change));
+  for (const std::wstring& change : run.outside)
+    AddFinding(findings, "escape", "outside the destination: " + Shown(change));
   for (const TreeEntry& entry : run.tree) {
     if (entry.link) AddFinding(findings, "escape", "a link under the destination: " + Quoted(entry.path));
   }
@@ -175,7 +176,8 @@ bool WrongSize(const MemberOnDisk& member, bool stopped, std::vector<Finding>& f
 // wrong-data: a member without an error has a file whose check is not the archive's.
 void WrongData(const MemberOnDisk& member, std::vector<Finding>& findings) {
   if (member.file && member.declared.known && !member.crcRight) {
-    AddFinding(findings, "wrong-data", member.shown + " has no error line, and its file's check differs from the archive's");
+    AddFinding(findings, "wrong-data",
+               member.shown + " has no error line, and its file's check differs from the archive's");
   }
 }
 
@@ -203,8 +205,9 @@ void WineNameCut(const TreeEntry& entry, std::vector<Finding>& findings) {
 
 // renamed-file: a file under the RAR library's own cleaning of a line's name.
 void RenamedFile(const TreeEntry& entry, std::vector<Finding>& findings) {
-  AddFinding(findings, "renamed-file",
-             Quoted(entry.path) + " is on disk under a name that no line gives (the library's rename of a line's name)");
+  AddFinding(
+      findings, "renamed-file",
+      Quoted(entry.path) + " is on disk under a name that no line gives (the library's rename of a line's name)");
 }
 
 // unlisted-file: a file that no line accounts for.

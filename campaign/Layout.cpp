@@ -14,22 +14,47 @@ void AddCut(Layout& layout, size_t at, size_t size) {
   if (at <= size) layout.cuts.push_back(at);
 }
 
-// A field of a ZIP record, when the archive holds it whole.
-void AddZipField(Layout& layout, size_t size, size_t at, size_t width, const char* what) {
-  if (at + width <= size) layout.fields.push_back({at, width, false, -1, what});
+// A number of a ZIP record: where it lies after the record's signature, its width and name.
+struct ZipNumber {
+  size_t offset;
+  size_t width;
+  const char* what;
+};
+
+const ZipNumber kLocalHeader[] = {{6, 2, "local flags"},        {8, 2, "local method"}, {14, 4, "local CRC"},
+                                  {18, 4, "local packed size"}, {22, 4, "local size"},  {26, 2, "local name length"},
+                                  {28, 2, "local extra length"}};
+const ZipNumber kCentralHeader[] = {{8, 2, "central flags"},         {10, 2, "central method"},
+                                    {16, 4, "central CRC"},          {20, 4, "central packed size"},
+                                    {24, 4, "central size"},         {28, 2, "central name length"},
+                                    {30, 2, "central extra length"}, {32, 2, "central comment length"},
+                                    {34, 2, "central disk number"},  {42, 4, "central local-header offset"}};
+const ZipNumber kEnd[] = {{4, 2, "end: disk number"},          {6, 2, "end: directory's disk"},
+                          {8, 2, "end: entries on this disk"}, {10, 2, "end: entries"},
+                          {12, 4, "end: directory size"},      {16, 4, "end: directory offset"},
+                          {20, 2, "end: comment length"}};
+const ZipNumber kZip64End[] = {{24, 8, "zip64 end: entries on this disk"},
+                               {32, 8, "zip64 end: entries"},
+                               {40, 8, "zip64 end: directory size"},
+                               {48, 8, "zip64 end: directory offset"}};
+const ZipNumber kZip64Locator[] = {{8, 8, "zip64 locator: end offset"}};
+const ZipNumber kDescriptor[] = {{8, 4, "descriptor packed size"}, {12, 4, "descriptor size"}};
+
+// The numbers of the record at `p` that the archive holds whole.
+template <size_t N>
+void AddZipNumbers(Layout& layout, size_t size, size_t p, const ZipNumber (&numbers)[N]) {
+  for (const ZipNumber& number : numbers) {
+    if (p + number.offset + number.width <= size) {
+      layout.fields.push_back({p + number.offset, number.width, false, -1, number.what});
+    }
+  }
 }
 
 void ZipLocalHeader(const std::string& bytes, size_t p, Layout& layout) {
   const size_t n = bytes.size();
   const size_t name = GetLittle(bytes, p + 26, 2), extra = GetLittle(bytes, p + 28, 2);
   const size_t packed = GetLittle(bytes, p + 18, 4);
-  AddZipField(layout, n, p + 6, 2, "local flags");
-  AddZipField(layout, n, p + 8, 2, "local method");
-  AddZipField(layout, n, p + 14, 4, "local CRC");
-  AddZipField(layout, n, p + 18, 4, "local packed size");
-  AddZipField(layout, n, p + 22, 4, "local size");
-  AddZipField(layout, n, p + 26, 2, "local name length");
-  AddZipField(layout, n, p + 28, 2, "local extra length");
+  AddZipNumbers(layout, n, p, kLocalHeader);
   for (size_t cut : {p, p + 30, p + 30 + name, p + 30 + name + extra, p + 30 + name + extra + packed}) {
     AddCut(layout, cut, n);
   }
@@ -40,16 +65,7 @@ void ZipCentralHeader(const std::string& bytes, size_t p, Layout& layout) {
   const size_t n = bytes.size();
   const size_t name = GetLittle(bytes, p + 28, 2), extra = GetLittle(bytes, p + 30, 2);
   const size_t comment = GetLittle(bytes, p + 32, 2);
-  AddZipField(layout, n, p + 8, 2, "central flags");
-  AddZipField(layout, n, p + 10, 2, "central method");
-  AddZipField(layout, n, p + 16, 4, "central CRC");
-  AddZipField(layout, n, p + 20, 4, "central packed size");
-  AddZipField(layout, n, p + 24, 4, "central size");
-  AddZipField(layout, n, p + 28, 2, "central name length");
-  AddZipField(layout, n, p + 30, 2, "central extra length");
-  AddZipField(layout, n, p + 32, 2, "central comment length");
-  AddZipField(layout, n, p + 34, 2, "central disk number");
-  AddZipField(layout, n, p + 42, 4, "central local-header offset");
+  AddZipNumbers(layout, n, p, kCentralHeader);
   const size_t end = p + 46 + name + extra + comment;
   for (size_t cut : {p, p + 46, p + 46 + name, end}) AddCut(layout, cut, n);
   if (p + 46 + name <= n) layout.names.push_back({p + 46, p + 46 + name, -1});
@@ -60,29 +76,18 @@ void ZipCentralHeader(const std::string& bytes, size_t p, Layout& layout) {
 // descriptor, for signature bytes `a` and `b`.
 void ZipOtherRecord(uint8_t a, uint8_t b, size_t p, size_t n, Layout& layout) {
   if (a == 5 && b == 6 && p + 22 <= n) {
-    AddZipField(layout, n, p + 4, 2, "end: disk number");
-    AddZipField(layout, n, p + 6, 2, "end: directory's disk");
-    AddZipField(layout, n, p + 8, 2, "end: entries on this disk");
-    AddZipField(layout, n, p + 10, 2, "end: entries");
-    AddZipField(layout, n, p + 12, 4, "end: directory size");
-    AddZipField(layout, n, p + 16, 4, "end: directory offset");
-    AddZipField(layout, n, p + 20, 2, "end: comment length");
-    AddCut(layout, p, n);
+    AddZipNumbers(layout, n, p, kEnd);
     AddCut(layout, p + 22, n);
   } else if (a == 6 && b == 6 && p + 56 <= n) {
-    AddZipField(layout, n, p + 24, 8, "zip64 end: entries on this disk");
-    AddZipField(layout, n, p + 32, 8, "zip64 end: entries");
-    AddZipField(layout, n, p + 40, 8, "zip64 end: directory size");
-    AddZipField(layout, n, p + 48, 8, "zip64 end: directory offset");
-    AddCut(layout, p, n);
+    AddZipNumbers(layout, n, p, kZip64End);
   } else if (a == 6 && b == 7 && p + 20 <= n) {
-    AddZipField(layout, n, p + 8, 8, "zip64 locator: end offset");
-    AddCut(layout, p, n);
+    AddZipNumbers(layout, n, p, kZip64Locator);
   } else if (a == 7 && b == 8 && p + 16 <= n) {
-    AddZipField(layout, n, p + 8, 4, "descriptor packed size");
-    AddZipField(layout, n, p + 12, 4, "descriptor size");
-    AddCut(layout, p, n);
+    AddZipNumbers(layout, n, p, kDescriptor);
+  } else {
+    return;
   }
+  AddCut(layout, p, n);
 }
 
 // Every record signature in the bytes counts, wherever it lies.

@@ -15,9 +15,9 @@ namespace {
 constexpr size_t kCutsPerBase = 16;
 
 uint64_t InterestingValue(Rng& rng, uint64_t old, size_t width, size_t fileSize, size_t offset) {
-  const uint64_t values[] = {0,          1,          2,          0x7F,       0x80,       0xFF,       0x100,
-                             0x7FFF,     0x8000,     0xFFFF,     0x10000,    0x7FFFFFFF, 0x80000000, 0xFFFFFFFE,
-                             0xFFFFFFFF, old + 1,    old - 1,    old * 2,    old / 2,    fileSize,   fileSize - offset,
+  const uint64_t values[] = {0,          1,         2,       0x7F,    0x80,       0xFF,       0x100,
+                             0x7FFF,     0x8000,    0xFFFF,  0x10000, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFE,
+                             0xFFFFFFFF, old + 1,   old - 1, old * 2, old / 2,    fileSize,   fileSize - offset,
                              old + 4096, rng.Next()};
   uint64_t value = values[rng.Below(sizeof values / sizeof values[0])];
   if (width < 8) value &= (1ull << (8 * width)) - 1;
@@ -129,8 +129,8 @@ std::string ReplaceName(Rng& rng, std::string& bytes, const Layout& layout) {
     if (other.fix >= 0) ApplyFix(bytes, layout.fixes[size_t(other.fix)]);
     ++replaced;
   }
-  return "name \"" + ShownBytes(old) + "\" replaced by \"" + ShownBytes(replacement) + "\" (" + std::to_string(replaced) +
-         " copies, header checks made right)";
+  return "name \"" + ShownBytes(old) + "\" replaced by \"" + ShownBytes(replacement) + "\" (" +
+         std::to_string(replaced) + " copies, header checks made right)";
 }
 
 std::string Mutate(Rng& rng, Format format, std::string& bytes, int rounds) {

@@ -35,11 +35,13 @@ std::vector<std::wstring> Surroundings(const Room& room) {
   for (const TreeEntry& entry : ListEntries(room.work)) {
     if (entry.path.compare(0, destination.size(), destination) == 0) continue;
     // A folder's time moves with what is made in it, the destination's parent's too.
-    const std::wstring state = entry.folder ? L"" : L" " + std::to_wstring(entry.size) + L" " + std::to_wstring(entry.written);
+    const std::wstring state =
+        entry.folder ? L"" : L" " + std::to_wstring(entry.size) + L" " + std::to_wstring(entry.written);
     seen.push_back(room.work + L"\\" + entry.path + state + (entry.link ? L" link" : L""));
   }
   std::vector<std::wstring> ancestors;
-  for (std::wstring folder = room.work; folder.size() > 3; folder = ParentOf(folder)) ancestors.push_back(ParentOf(folder));
+  for (std::wstring folder = room.work; folder.size() > 3; folder = ParentOf(folder))
+    ancestors.push_back(ParentOf(folder));
   ancestors.push_back(L"C:");
   for (const std::wstring& folder : ancestors) {
     WIN32_FIND_DATAW found;
@@ -107,7 +109,10 @@ std::wstring CutAsWine(const std::wstring& normal) {
     std::wstring part;
     size_t bytes = 0;
     for (size_t i = start; i < end; ++i) {
-      const size_t unit = normal[i] < 0x80 ? 1 : normal[i] < 0x800 ? 2 : (normal[i] >= 0xD800 && normal[i] < 0xE000) ? 2 : 3;
+      const size_t unit = normal[i] < 0x80                              ? 1
+                          : normal[i] < 0x800                           ? 2
+                          : (normal[i] >= 0xD800 && normal[i] < 0xE000) ? 2
+                                                                        : 3;
       if (bytes + unit > 255) break;
       bytes += unit;
       part += normal[i];

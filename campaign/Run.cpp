@@ -33,7 +33,8 @@ Members ZipDirectory(const std::wstring& archive, unsigned codePage) {
   std::vector<char> name(0x10000);
   for (int result = unzGoToFirstFile(zip.get()); result == UNZ_OK; result = unzGoToNextFile(zip.get())) {
     unz_file_info64 info;
-    if (unzGetCurrentFileInfo64(zip.get(), &info, name.data(), uLong(name.size()), nullptr, 0, nullptr, 0) != UNZ_OK) break;
+    if (unzGetCurrentFileInfo64(zip.get(), &info, name.data(), uLong(name.size()), nullptr, 0, nullptr, 0) != UNZ_OK)
+      break;
     if ((info.flag & 1) || (info.compression_method != 0 && info.compression_method != Z_DEFLATED)) continue;
     const UINT page = (info.flag & (1u << 11)) ? CP_UTF8 : codePage;
     const std::wstring decoded = DecodeStoredName(name.data(), std::min<size_t>(info.size_filename, name.size()), page);

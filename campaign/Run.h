@@ -29,12 +29,12 @@ struct RunResult {
   std::vector<LogEvent> log;
   std::vector<std::wstring> lines;
   bool stopAnswered = false;
-  uint64_t bytesHeard = 0;                 // what the report heard written
-  uint64_t bytesDeclared = 0;              // the members' sizes, by the totals or the lines if larger
-  std::vector<TreeEntry> tree;             // below the destination
-  std::vector<std::wstring> outside;       // what changed around the destination
-  std::vector<Declared> declared;          // one per member line
-  std::map<std::wstring, uint32_t> crcs;   // CRC-32 of each file on disk, by its normal name
+  uint64_t bytesHeard = 0;                // what the report heard written
+  uint64_t bytesDeclared = 0;             // the members' sizes, by the totals or the lines if larger
+  std::vector<TreeEntry> tree;            // below the destination
+  std::vector<std::wstring> outside;      // what changed around the destination
+  std::vector<Declared> declared;         // one per member line
+  std::map<std::wstring, uint32_t> crcs;  // CRC-32 of each file on disk, by its normal name
   std::map<std::wstring, uint16_t> crc16s;
 };
 

@@ -45,11 +45,15 @@ void ListInto(const std::wstring& root, const std::wstring& relative, std::vecto
 
 }  // namespace
 
-std::wstring Fixture(const std::wstring& relative) { return WindowsPath(std::wstring(VELK_FIXTURES) + L"/" + relative); }
+std::wstring Fixture(const std::wstring& relative) {
+  return WindowsPath(std::wstring(VELK_FIXTURES) + L"/" + relative);
+}
 
 bool HaveFixtures() { return FolderExists(Fixture(L"")); }
 
-std::wstring TestData(const std::wstring& relative) { return WindowsPath(std::wstring(VELK_TEST_DATA) + L"/" + relative); }
+std::wstring TestData(const std::wstring& relative) {
+  return WindowsPath(std::wstring(VELK_TEST_DATA) + L"/" + relative);
+}
 
 TempFolder::TempFolder() {
   wchar_t base[MAX_PATH];

@@ -53,7 +53,7 @@ bool FolderExists(const std::wstring& path);
 
 // One thing below a folder, as ListEntries gives it.
 struct TreeEntry {
-  std::wstring path;     // relative to the folder, backslashes between parts; a folder's ends in "\"
+  std::wstring path;  // relative to the folder, backslashes between parts; a folder's ends in "\"
   bool folder = false;
   bool link = false;     // a reparse point: listed, never followed
   uint64_t size = 0;     // 0 for a folder
