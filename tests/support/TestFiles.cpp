@@ -21,7 +21,7 @@ std::wstring ExtendedRoot(const std::wstring& root) {
   return extended;
 }
 
-uint64_t Wide(DWORD high, DWORD low) { return (uint64_t(high) << 32) | low; }
+uint64_t FromHalves(DWORD high, DWORD low) { return (uint64_t(high) << 32) | low; }
 
 void ListInto(const std::wstring& root, const std::wstring& relative, std::vector<TreeEntry>& out) {
   WIN32_FIND_DATAW found;
@@ -34,8 +34,8 @@ void ListInto(const std::wstring& root, const std::wstring& relative, std::vecto
     entry.folder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     entry.link = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     entry.path = relative + name + (entry.folder ? L"\\" : L"");
-    entry.size = entry.folder ? 0 : Wide(found.nFileSizeHigh, found.nFileSizeLow);
-    entry.written = Wide(found.ftLastWriteTime.dwHighDateTime, found.ftLastWriteTime.dwLowDateTime);
+    entry.size = entry.folder ? 0 : FromHalves(found.nFileSizeHigh, found.nFileSizeLow);
+    entry.written = FromHalves(found.ftLastWriteTime.dwHighDateTime, found.ftLastWriteTime.dwLowDateTime);
     out.push_back(entry);
     // Wine shows a link to a folder as a reparse point; what it leads to is not the tree's.
     if (entry.folder && !entry.link) ListInto(root, entry.path, out);
