@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "app/resource.h"
-#include "tests/support/RemoteDialog.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Texts.h"
 #include "tests/support/ZipMaker.h"
+#include "tools/RemoteDialog.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <windows.h>
 #include <zlib.h>
 
-#include "tests/support/TestSupport.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 

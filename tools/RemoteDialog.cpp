@@ -1,4 +1,4 @@
-#include "tests/support/RemoteDialog.h"
+#include "tools/RemoteDialog.h"
 
 #include <commctrl.h>
 

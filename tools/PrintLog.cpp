@@ -22,8 +22,8 @@
 #include "app/CommandLine.h"
 #include "app/resource.h"
 #include "common/Scoped.h"
-#include "tests/support/RemoteDialog.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/TestFiles.h"
+#include "tools/RemoteDialog.h"
 
 namespace {
 
