@@ -53,15 +53,16 @@ void Extract(HWND dialog) {
 }
 
 // Closing during a run stops the run first, so nothing goes on writing unseen; the dialog ends
-// once the run has returned.
+// once the run has returned. No button is IDOK: it is Enter on a control that is not a button,
+// which never ends a run.
 INT_PTR Close(HWND dialog, int command) {
   DialogState& state = StateOf(dialog);
-  if (state.run.busy) {
+  if (!state.run.busy) {
+    EndDialog(dialog, command);
+  } else if (command != IDOK) {
     state.run.stopRequested = true;
     state.closeAfterRun = command;
-    return TRUE;
   }
-  EndDialog(dialog, command);
   return TRUE;
 }
 

@@ -323,7 +323,8 @@ TEST(MainDialog, ClosingDuringARunStopsItAndEndsTheDialogAfterIt) {
   } closes[] = {
       {"WM_CLOSE (Alt+F4)", WM_CLOSE, 0},
       {"the caption's close button", WM_SYSCOMMAND, SC_CLOSE},
-      {"Esc or 종료(&C)", WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED)},
+      // 종료(&C) is disabled and Esc stops the run only: this comes from another program.
+      {"IDCANCEL sent from outside", WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED)},
   };
   for (const Close& close : closes) {
     TempFolder out;
