@@ -4,8 +4,9 @@ void PostKey(HWND target, WORD key, bool alt) {
   const LPARAM scan = LPARAM(MapVirtualKeyW(key, MAPVK_VK_TO_VSC)) << 16;
   const LPARAM altBit = alt ? LPARAM(1) << 29 : 0;
   const LPARAM releasedBits = LPARAM(3u << 30);
-  PostMessageW(target, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, key, 1 | scan | altBit);
-  PostMessageW(target, alt ? WM_SYSKEYUP : WM_KEYUP, key, 1 | scan | altBit | releasedBits);
+  const bool system = alt || key == VK_F10;
+  PostMessageW(target, system ? WM_SYSKEYDOWN : WM_KEYDOWN, key, 1 | scan | altBit);
+  PostMessageW(target, system ? WM_SYSKEYUP : WM_KEYUP, key, 1 | scan | altBit | releasedBits);
 }
 
 KeysHeld::KeysHeld(const std::vector<BYTE>& keys) {

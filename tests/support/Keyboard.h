@@ -7,8 +7,8 @@
 // Keys as the keyboard sends them, for tests that drive the dialog through its message loop.
 
 // Posts a key's down and up messages to `target`, as the keyboard sends them to the focused
-// window: the system ones, with the Alt bit, for an Alt letter. The loop that takes them
-// translates them into characters.
+// window: the system ones for F10 and, with the Alt bit, for an Alt letter. The loop that
+// takes them translates them into characters.
 void PostKey(HWND target, WORD key, bool alt = false);
 
 // Holds `keys` (VK_SHIFT, VK_CONTROL ...) down in the thread's keyboard state, which GetKeyState
