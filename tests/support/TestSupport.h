@@ -47,3 +47,9 @@ std::string Utf8(const std::wstring& text);
 // `text` as the bytes of `codePage`, as an archiver of that system stores a name.
 std::string Encode(const std::wstring& text, unsigned codePage);
 std::wstring Widen(const std::string& utf8);
+
+// A shown top-level window of another process (Explorer, Notepad) whose title starts with
+// `titleStart`, waited for up to a minute; null when none came.
+HWND AwaitOtherProcessWindow(const std::wstring& titleStart);
+// Closes another process's window and waits for that process to end, ending it if it will not.
+void CloseOtherProcess(HWND window);
