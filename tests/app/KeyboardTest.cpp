@@ -22,9 +22,14 @@ class KeyPresser {
  public:
   KeyPresser(HWND dialog, std::vector<WORD> keys, bool alt = false)
       : dialog_(dialog), keys_(std::move(keys)), alt_(alt) {
-    window_ = CreateWindowExW(0, L"Static", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    static const ATOM windowClass = [] {
+      WNDCLASSW type = {};
+      type.lpfnWndProc = Proc;
+      type.lpszClassName = L"VelkKeyPresser";
+      return RegisterClassW(&type);
+    }();
+    window_ = CreateWindowExW(0, MAKEINTATOM(windowClass), L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Proc));
   }
   ~KeyPresser() { DestroyWindow(window_); }
   KeyPresser(const KeyPresser&) = delete;
@@ -119,7 +124,13 @@ class KeyboardDuringARun : public ::testing::Test {
     delete archives_;
     archives_ = nullptr;
   }
-  static std::wstring Archive() { return *archives_ / L"big.zip"; }
+  // Shows the dialog with the big archive and `out` in its fields, and `focus` focused.
+  static void Prepare(DialogHost& host, const TempFolder& out, int focus) {
+    ShowWindow(host.dialog(), SW_SHOW);
+    host.SetText(IDC_ARCHIVE_PATH, *archives_ / L"big.zip");
+    host.SetText(IDC_DEST_PATH, out.path());
+    SetFocus(host.item(focus));
+  }
 
  private:
   static TempFolder* archives_;
@@ -127,66 +138,42 @@ class KeyboardDuringARun : public ::testing::Test {
 
 TempFolder* KeyboardDuringARun::archives_ = nullptr;
 
-TEST_F(KeyboardDuringARun, AltSSpaceEnterAndEscOnStopStopTheRunAndLeaveTheDialogOpen) {
+const std::vector<std::wstring> kStoppedRun = Ended({L"big.bin,33554432bytes", kStopped});
+const std::vector<std::wstring> kWholeRun = Ended({L"big.bin,33554432bytes", L"after.txt,5bytes"});
+
+TEST_F(KeyboardDuringARun, KeysStopTheRunOrNotButNeverEndTheDialog) {
   struct Case {
     const char* how;
+    int focus;      // before the run
+    int duringRun;  // where the focus is while the run goes on
     WORD key;
     bool alt;
+    bool stops;
   } cases[] = {
-      {"Alt+S", 'S', true},
-      {"Space", VK_SPACE, false},
-      {"Enter", VK_RETURN, false},
-      {"Esc", VK_ESCAPE, false},
+      // Extract hands the focus to Stop when it is disabled.
+      {"Alt+S", IDC_EXTRACT, IDC_STOP, 'S', true, true},
+      {"Space on Stop", IDC_EXTRACT, IDC_STOP, VK_SPACE, false, true},
+      {"Enter on Stop", IDC_EXTRACT, IDC_STOP, VK_RETURN, false, true},
+      {"Esc on Stop", IDC_EXTRACT, IDC_STOP, VK_ESCAPE, false, true},
+      {"Enter on the log", IDC_LOG_LIST, IDC_LOG_LIST, VK_RETURN, false, false},
+      {"Enter on the code page", IDC_CODE_PAGE, IDC_CODE_PAGE, VK_RETURN, false, false},
+      {"Esc on the log", IDC_LOG_LIST, IDC_LOG_LIST, VK_ESCAPE, false, true},
+      {"Esc on the code page", IDC_CODE_PAGE, IDC_CODE_PAGE, VK_ESCAPE, false, true},
   };
   for (const Case& c : cases) {
     TempFolder out;
     DialogHost host;
-    ShowWindow(host.dialog(), SW_SHOW);
-    host.SetText(IDC_ARCHIVE_PATH, Archive());
-    host.SetText(IDC_DEST_PATH, out.path());
-    // Extract had the focus, and hands it to Stop when it is disabled.
-    SetFocus(host.item(IDC_EXTRACT));
+    Prepare(host, out, c.focus);
     KeyPresser presser(host.dialog(), {c.key}, c.alt);
     presser.Start();
     host.Extract();
-    EXPECT_EQ((std::vector<int>{IDC_STOP, IDC_STOP}), presser.focus()) << c.how;
+    EXPECT_EQ((std::vector<int>{c.duringRun, c.duringRun}), presser.focus()) << c.how;
     EXPECT_EQ((std::vector<bool>{true, true}), presser.busy()) << c.how;
-    EXPECT_EQ(Ended({L"big.bin,33554432bytes", kStopped}), host.Lines()) << c.how;
+    EXPECT_EQ(c.stops ? kStoppedRun : kWholeRun, host.Lines()) << c.how;
     EXPECT_TRUE(host.TakeBoxes().empty()) << c.how;
     EXPECT_TRUE(IsWindowVisible(host.dialog())) << c.how;
-    EXPECT_EQ(host.item(IDC_EXTRACT), GetFocus()) << c.how;
-  }
-}
-
-TEST_F(KeyboardDuringARun, EnterAndEscOnOtherControlsNeverEndTheDialog) {
-  struct Case {
-    const char* how;
-    int focus;
-    WORD key;
-    bool stops;
-  } cases[] = {
-      {"Enter on the log", IDC_LOG_LIST, VK_RETURN, false},
-      {"Enter on the code page", IDC_CODE_PAGE, VK_RETURN, false},
-      {"Esc on the log", IDC_LOG_LIST, VK_ESCAPE, true},
-      {"Esc on the code page", IDC_CODE_PAGE, VK_ESCAPE, true},
-  };
-  for (const Case& c : cases) {
-    TempFolder out;
-    DialogHost host;
-    ShowWindow(host.dialog(), SW_SHOW);
-    host.SetText(IDC_ARCHIVE_PATH, Archive());
-    host.SetText(IDC_DEST_PATH, out.path());
-    SetFocus(host.item(c.focus));
-    KeyPresser presser(host.dialog(), {c.key});
-    presser.Start();
-    host.Extract();
-    EXPECT_EQ((std::vector<int>{c.focus, c.focus}), presser.focus()) << c.how;
-    EXPECT_EQ((std::vector<bool>{true, true}), presser.busy()) << c.how;
-    const std::vector<std::wstring> whole = Ended({L"big.bin,33554432bytes", L"after.txt,5bytes"});
-    EXPECT_EQ(c.stops ? Ended({L"big.bin,33554432bytes", kStopped}) : whole, host.Lines()) << c.how;
-    EXPECT_TRUE(host.TakeBoxes().empty()) << c.how;
-    EXPECT_TRUE(IsWindowVisible(host.dialog())) << c.how;
-
+    EXPECT_EQ(host.item(c.focus), GetFocus()) << c.how;
+    if (c.focus == IDC_EXTRACT) continue;
     // Idle again, the same key ends the dialog.
     KeyPresser after(host.dialog(), {c.key});
     after.Start();
@@ -198,10 +185,7 @@ TEST_F(KeyboardDuringARun, EnterAndEscOnOtherControlsNeverEndTheDialog) {
 TEST_F(KeyboardDuringARun, TabGoesThroughTheControlsThatARunLeavesEnabled) {
   TempFolder out;
   DialogHost host;
-  ShowWindow(host.dialog(), SW_SHOW);
-  host.SetText(IDC_ARCHIVE_PATH, Archive());
-  host.SetText(IDC_DEST_PATH, out.path());
-  SetFocus(host.item(IDC_ARCHIVE_PATH));
+  Prepare(host, out, IDC_ARCHIVE_PATH);
   const std::vector<int> order = {IDC_STOP, IDC_LOG_LIST, IDC_HOME_PAGE, IDC_ABOUT, IDC_OPEN_DEST, IDC_CODE_PAGE};
   // Then Space on Stop, which the last Tab reached.
   std::vector<WORD> keys(order.size(), VK_TAB);
@@ -213,7 +197,7 @@ TEST_F(KeyboardDuringARun, TabGoesThroughTheControlsThatARunLeavesEnabled) {
   focus.push_back(IDC_STOP);
   EXPECT_EQ(focus, presser.focus());
   EXPECT_EQ(std::vector<bool>(keys.size() + 1, true), presser.busy());
-  EXPECT_EQ(Ended({L"big.bin,33554432bytes", kStopped}), host.Lines());
+  EXPECT_EQ(kStoppedRun, host.Lines());
 }
 
 // Screen readers take a list's name from its own text, or from the label before it.
