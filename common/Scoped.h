@@ -73,7 +73,8 @@ struct ModuleCloser {
 };
 using ScopedModule = Scoped<HMODULE, ModuleCloser>;
 
-// Memory from GlobalAlloc, as the clipboard takes it; released once the clipboard owns it.
+// Memory from GlobalAlloc, as the clipboard takes it; give it up with release() once the
+// clipboard owns it.
 struct GlobalCloser {
   void operator()(HGLOBAL memory) const { GlobalFree(memory); }
 };
