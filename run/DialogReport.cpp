@@ -65,7 +65,7 @@ bool DialogReport::StopWanted() {
   if (now - lastPump_ >= kPumpIntervalMs) {
     lastPump_ = now;
     RefreshLog(windows_.log);
-    PumpMessages(nullptr);
+    PumpMessages(windows_, control_);
   }
   return control_.stopRequested;
 }

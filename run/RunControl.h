@@ -35,10 +35,12 @@ struct RunControl {
 };
 
 // Busy: the idle-only controls disabled, Stop enabled, and the log repainted only now and then
-// (HoldLogPainting). Idle: the other way round. When a busy dialog becomes idle, the focus goes
-// back to the control that had it, or to Extract when that one cannot take it.
+// (HoldLogPainting); a focused control that is disabled hands the focus to Stop. Idle: the other
+// way round. When a busy dialog becomes idle, the focus goes back to the control that had it, or
+// to Extract when that one cannot take it.
 void SetBusy(const RunWindows& windows, RunControl& control, bool busy);
 
-// Dispatches the messages waiting in the thread's queue for `window` and its children (every
-// message of the thread when `window` is null) and returns when none is left. Never waits.
-void PumpMessages(HWND window);
+// Dispatches the messages waiting in the thread's queue and returns when none is left. Never
+// waits. Keys for the dialog go through its keyboard handling (Tab, Space, the buttons' Alt
+// letters), except Esc: during a run it asks for the stop, as Stop does, instead of closing.
+void PumpMessages(const RunWindows& windows, RunControl& control);

@@ -241,7 +241,7 @@ TEST(MainDialog, TheAboutBoxIsTheOnlyBoxWithTheWarningIcon) {
   host.Extract(L"", L"");
   const std::vector<DialogEvent> events = host.TakeEvents();
   ASSERT_EQ(2u, events.size());
-  EXPECT_EQ(kAboutText, events[0].text);
+  EXPECT_EQ(AboutText(VELK_HOME_PAGE), events[0].text);
   EXPECT_EQ(kBoxCaption, events[0].caption);
   EXPECT_EQ(UINT(MB_ICONWARNING), events[0].style);
   EXPECT_EQ(kChooseFirst, events[1].text);
@@ -264,7 +264,7 @@ TEST(MainDialog, CommandsAndDropsDuringARunAreHandledWhileItKeepsItsPaths) {
   ASSERT_EQ(4u, events.size());
   EXPECT_EQ(L"one.txt,2097152bytes", events[0].text);
   EXPECT_EQ(DialogEvent::kBox, events[1].kind);
-  EXPECT_EQ(kAboutText, events[1].text);
+  EXPECT_EQ(AboutText(VELK_HOME_PAGE), events[1].text);
   EXPECT_EQ(L"two.txt,1bytes", events[2].text);
   EXPECT_EQ(kFinished, events[3].text);
   EXPECT_TRUE(events[0].busy);
@@ -323,7 +323,8 @@ TEST(MainDialog, ClosingDuringARunStopsItAndEndsTheDialogAfterIt) {
   } closes[] = {
       {"WM_CLOSE (Alt+F4)", WM_CLOSE, 0},
       {"the caption's close button", WM_SYSCOMMAND, SC_CLOSE},
-      {"Esc or 종료(&C)", WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED)},
+      // 종료(&C) is disabled and Esc stops the run only: this comes from another program.
+      {"IDCANCEL sent from outside", WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED)},
   };
   for (const Close& close : closes) {
     TempFolder out;
@@ -433,41 +434,6 @@ TEST(MainDialog, EnterAndEscEndTheModalDialog) {
   }
 }
 
-struct FoundWindow {
-  std::wstring title;
-  HWND window;
-};
-
-BOOL CALLBACK FindOtherProcessWindow(HWND window, LPARAM found) {
-  auto* wanted = reinterpret_cast<FoundWindow*>(found);
-  DWORD process = 0;
-  GetWindowThreadProcessId(window, &process);
-  if (process == GetCurrentProcessId() || !IsWindowVisible(window) || WindowText(window) != wanted->title) return TRUE;
-  wanted->window = window;
-  return FALSE;
-}
-
-// Waits for a window of another process with this title; null when none came.
-HWND AwaitWindow(const std::wstring& title) {
-  FoundWindow found = {title, nullptr};
-  for (int attempt = 0; attempt < 600 && found.window == nullptr; ++attempt) {
-    EnumWindows(FindOtherProcessWindow, reinterpret_cast<LPARAM>(&found));
-    if (found.window == nullptr) Sleep(100);
-  }
-  return found.window;
-}
-
-// Closes another process's window and waits for that process to end, ending it if it will not.
-void CloseOtherProcess(HWND window) {
-  DWORD id = 0;
-  GetWindowThreadProcessId(window, &id);
-  HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id);
-  PostMessageW(window, WM_CLOSE, 0, 0);
-  if (process == nullptr) return;
-  if (WaitForSingleObject(process, 30000) != WAIT_OBJECT_0) TerminateProcess(process, 1);
-  CloseHandle(process);
-}
-
 TEST(MainDialog, OpeningTheDestinationShowsItsFolder) {
   TempFolder temp;
   const std::wstring name = L"열어 볼 폴더 " + std::to_wstring(GetCurrentProcessId());
@@ -475,7 +441,7 @@ TEST(MainDialog, OpeningTheDestinationShowsItsFolder) {
   DialogHost host;
   host.SetText(IDC_DEST_PATH, temp / name + L"\\");
   host.Command(IDC_OPEN_DEST);
-  HWND folder = AwaitWindow(name);
+  HWND folder = AwaitOtherProcessWindow(name);
   ASSERT_NE(nullptr, folder);
   CloseOtherProcess(folder);
   EXPECT_TRUE(host.TakeEvents().empty());

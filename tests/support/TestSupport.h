@@ -1,6 +1,6 @@
 #pragma once
 
-// The tests' helpers: what TestFiles.h holds, and what needs googletest.
+// The tests' helpers: what TestFiles.h holds, what needs googletest, and other processes' windows.
 
 #include "tests/support/TestFiles.h"
 
@@ -10,3 +10,9 @@
 // naming the folder, and the tests that need nothing from it still run.
 #define SKIP_WITHOUT_FIXTURES() \
   if (!HaveFixtures()) GTEST_SKIP() << "the shared test archives are missing: " << Utf8(Fixture(L""))
+
+// A shown top-level window of another process (Explorer, Notepad) whose title starts with
+// `titleStart`, waited for up to a minute; null when none came.
+HWND AwaitOtherProcessWindow(const std::wstring& titleStart);
+// Closes another process's window and waits for that process to end, ending it if it will not.
+void CloseOtherProcess(HWND window);
