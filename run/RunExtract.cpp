@@ -18,7 +18,7 @@ bool IsBlank(const std::wstring& text) { return text.find_first_not_of(L' ') == 
 
 // Offers the archive to the extractors in turn, until one of them takes it.
 ExtractOutcome OfferToExtractors(const ExtractJob& job, ExtractReport& report) {
-  for (auto extract : {ExtractZip, ExtractRar, TryLzh}) {
+  for (auto extract : {ExtractZip, ExtractRar, ExtractLzh}) {
     const ExtractOutcome outcome = extract(job, report);
     if (outcome != ExtractOutcome::NotThisFormat) return outcome;
   }

@@ -57,7 +57,7 @@ TEST(ExtractLzh, DecodesNamesInEachCodePage) {
   };
   for (const Case& c : cases) {
     TempFolder temp;
-    const Extraction run = ExtractAlone(TryLzh, temp.path(), Data(c.archive), c.row);
+    const Extraction run = ExtractAlone(ExtractLzh, temp.path(), Data(c.archive), c.row);
     EXPECT_EQ(Ended(c.lines), run.lines) << Utf8(c.archive);
     for (std::wstring line : c.lines) {
       const std::wstring name = line.substr(0, line.rfind(L'('));
@@ -80,7 +80,7 @@ TEST(ExtractLzh, DecodesNamesInEachCodePage) {
 TEST(ExtractLzh, TheWrongCodePageGivesOtherNames) {
   for (int row : {k936, k950, k949}) {
     TempFolder temp;
-    const Extraction run = ExtractAlone(TryLzh, temp.path(), Data(L"cp932.lzh"), row);
+    const Extraction run = ExtractAlone(ExtractLzh, temp.path(), Data(L"cp932.lzh"), row);
     ASSERT_FALSE(run.lines.empty());
     EXPECT_NE(L"表示.txt(88bytes)", run.lines[0]) << row;
     EXPECT_FALSE(FileExists(temp / L"out\\表示.txt")) << row;
@@ -101,7 +101,7 @@ TEST(ExtractLzh, ExtractsRealArchivesFromOtherTools) {
   };
   for (const Case& c : cases) {
     TempFolder temp;
-    const Extraction run = ExtractAlone(TryLzh, temp.path(), Fixture(c.archive));
+    const Extraction run = ExtractAlone(ExtractLzh, temp.path(), Fixture(c.archive));
     EXPECT_EQ(Ended(c.lines), run.lines) << Utf8(c.archive);
   }
 }
@@ -127,7 +127,7 @@ TEST(ExtractLzh, ExtractsArchivesTheTestsMake) {
   for (const Case& c : cases) {
     TempFolder temp;
     ASSERT_TRUE(WriteBytes(temp / L"made.lzh", MakeLzh(c.members)));
-    const Extraction run = ExtractAlone(TryLzh, temp.path(), temp / L"made.lzh");
+    const Extraction run = ExtractAlone(ExtractLzh, temp.path(), temp / L"made.lzh");
     EXPECT_EQ(Ended(c.lines), run.lines) << c.what;
     EXPECT_EQ(c.tree, run.tree) << c.what;
     for (const DialogEvent& event : run.events) {
@@ -182,7 +182,7 @@ TEST(ExtractLzh, AFileTheLibraryCannotOpen) {
 TEST(ExtractLzh, FailedMembersGetTheLibrarysCode) {
   SKIP_WITHOUT_FIXTURES();
   TempFolder temp;
-  const Extraction run = ExtractAlone(TryLzh, temp.path(), Fixture(L"lzh/lhasa/archives/regression/truncated.lzh"));
+  const Extraction run = ExtractAlone(ExtractLzh, temp.path(), Fixture(L"lzh/lhasa/archives/regression/truncated.lzh"));
   ASSERT_EQ(2u, run.lines.size());
   EXPECT_EQ(0u, run.lines[0].find(L"압축풀기 실패:")) << Utf8(run.lines[0]);
   EXPECT_NE(std::wstring::npos, run.lines[0].find(L"(0x800")) << Utf8(run.lines[0]);
@@ -235,7 +235,7 @@ TEST(ExtractLzh, DamageIsLoggedAfterTheMembers) {
   for (const Case& c : cases) {
     TempFolder temp;
     ASSERT_TRUE(WriteBytes(temp / L"made.lzh", c.archive));
-    const Extraction run = ExtractAlone(TryLzh, temp.path(), temp / L"made.lzh");
+    const Extraction run = ExtractAlone(ExtractLzh, temp.path(), temp / L"made.lzh");
     EXPECT_EQ(Ended(c.lines), run.lines) << c.what;
     EXPECT_TRUE(run.boxes.empty()) << c.what;
     EXPECT_EQ(c.lines.back() == kArchiveDamaged, ProcessLzhLibrary.ListingDamaged()) << c.what;
@@ -254,7 +254,7 @@ TEST(ExtractLzh, ASelfExtractorsCodeIsNoDamage) {
     for (int stubbed = 0; stubbed < 2; ++stubbed) {
       TempFolder temp;
       ASSERT_TRUE(WriteBytes(temp / L"copy.lzh", stubbed ? SelfExtractorStub() + bytes : bytes));
-      lines[stubbed] = ExtractAlone(TryLzh, temp.path(), temp / L"copy.lzh").lines;
+      lines[stubbed] = ExtractAlone(ExtractLzh, temp.path(), temp / L"copy.lzh").lines;
     }
     EXPECT_EQ(lines[0], lines[1]) << Utf8(archive);
     EXPECT_EQ(lines[1].end(), std::find(lines[1].begin(), lines[1].end(), kArchiveDamaged)) << Utf8(archive);
@@ -269,7 +269,7 @@ TEST(ExtractLzh, StopWithinAMemberLeavesNothingOfIt) {
   ASSERT_TRUE(WriteBytes(temp / L"big.lzh", MakeLzh({{"big.bin", std::string(8 << 20, 'b')}, {"after.txt", "a"}})));
   RecordingReport report;
   report.stopWhen = [&] { return report.bytesWritten > 0; };
-  const Extraction run = ExtractWith(TryLzh, temp / L"big.lzh", temp / L"out\\", 0, &report);
+  const Extraction run = ExtractWith(ExtractLzh, temp / L"big.lzh", temp / L"out\\", 0, &report);
   EXPECT_EQ(Ended({kStopped}), run.lines);
   EXPECT_LT(report.bytesWritten, 8u << 20);
   EXPECT_TRUE(run.tree.empty());
@@ -287,10 +287,10 @@ TEST(ExtractLzh, TheLineGivesWhatIsOnDisk) {
   };
   for (const auto& c : made) {
     ASSERT_TRUE(WriteBytes(temp / L"made.lzh", MakeLzh({c.member})));
-    EXPECT_EQ(Ended({c.line}), ExtractAlone(TryLzh, temp.path(), temp / L"made.lzh").lines);
+    EXPECT_EQ(Ended({c.line}), ExtractAlone(ExtractLzh, temp.path(), temp / L"made.lzh").lines);
   }
   // A MacBinary member of 7040 bytes is written as its data fork.
-  const Extraction mac = ExtractAlone(TryLzh, temp.path(), Fixture(L"lzh/lhasa/archives/maclha_224/l1_lh0.lzh"));
+  const Extraction mac = ExtractAlone(ExtractLzh, temp.path(), Fixture(L"lzh/lhasa/archives/maclha_224/l1_lh0.lzh"));
   ASSERT_EQ(2u, mac.lines.size());
   EXPECT_NE(std::wstring::npos, mac.lines[0].find(L"(6829bytes)")) << Utf8(mac.lines[0]);
 }

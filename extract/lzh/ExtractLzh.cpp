@@ -48,9 +48,8 @@ void Start(ExtractReport& report, const std::vector<LzhEntryInfo>& members) {
   report.Started(unsigned(members.size()), bytes);
 }
 
-}  // namespace
-
-ExtractOutcome ExtractLzh(const ExtractJob& job, ExtractReport& report) {
+// Extracts every member through the loaded library.
+ExtractOutcome ExtractMembers(const ExtractJob& job, ExtractReport& report) {
   LzhLibrary& library = ProcessLzhLibrary;
   if (!library.OpenAndList(job.archive, job.codePage)) {
     report.Failed(Failure::ArchiveCannotOpen);
@@ -97,8 +96,10 @@ ExtractOutcome ExtractLzh(const ExtractJob& job, ExtractReport& report) {
   return ExtractOutcome::Done;
 }
 
-ExtractOutcome TryLzh(const ExtractJob& job, ExtractReport& report) {
+}  // namespace
+
+ExtractOutcome ExtractLzh(const ExtractJob& job, ExtractReport& report) {
   if (!HasExtension(job.archive, L".lzh")) return ExtractOutcome::NotThisFormat;
   if (!ProcessLzhLibrary.Load()) return ExtractOutcome::LibraryMissing;
-  return ExtractLzh(job, report);
+  return ExtractMembers(job, report);
 }
