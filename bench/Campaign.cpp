@@ -60,8 +60,8 @@ constexpr UINT kOversizeExit = 0xE0000002;
 // How far below the destination's parent the snapshot reaches, in folders: names that climb
 // fewer levels land inside it, and every ancestor's own entries are compared as well.
 constexpr int kDestinationDepth = 6;
-// The indent of an error line under a member (" 에러 : 파일이 손상됨").
-constexpr wchar_t kIndentedError[] = L" 에러 : ";
+// The indent of an error line under a member, as the recording report writes it ("  Damaged").
+constexpr wchar_t kIndentedError[] = L"  ";
 
 // ---- formats ----
 
@@ -1295,17 +1295,17 @@ class CampaignReport : public RecordingReport {
     RecordingReport::BytesWritten(bytes);
     if (bytesWritten > kMutantBytes) oversize = true;
   }
-  void MemberLine(const wchar_t* name, uint64_t size, LineShape shape) override {
-    RecordingReport::MemberLine(name, size, shape);
-    log.push_back({LogEvent::kMember, name, size, events.back().text});
+  void MemberLine(const wchar_t* name, uint64_t size) override {
+    RecordingReport::MemberLine(name, size);
+    log.push_back({LogEvent::kMember, name, size, lines.back()});
   }
   void Failed(Failure failure, const wchar_t* text, int code) override {
     RecordingReport::Failed(failure, text, code);
-    log.push_back({LogEvent::kFailure, L"", 0, events.back().text});
+    log.push_back({LogEvent::kFailure, L"", 0, lines.back()});
   }
   void Stopped() override {
     RecordingReport::Stopped();
-    log.push_back({LogEvent::kStop, L"", 0, events.back().text});
+    log.push_back({LogEvent::kStop, L"", 0, lines.back()});
   }
 };
 
@@ -1537,7 +1537,7 @@ RunResult RunOne(Format format, const Room& room, const std::wstring& archive, i
   run.outcome = ExtractorOf(format)(job, report);
   if (watchdog != nullptr) watchdog->running = false;
   run.log = report.log;
-  run.lines = report.Lines();
+  run.lines = report.lines;
   run.stopAnswered = report.stopAnswered;
   run.bytesHeard = report.bytesWritten;
   uint64_t lined = 0;

@@ -45,16 +45,13 @@ struct ProgressGuard {
 void Start(ExtractReport& report, const std::vector<LzhEntryInfo>& members) {
   uint64_t bytes = 0;
   for (const LzhEntryInfo& member : members) bytes += member.size;
-  report.Started(unsigned(members.size()), bytes);
+  report.Started(ArchiveFormat::Lzh, unsigned(members.size()), bytes);
 }
 
 // Extracts every member through the loaded library.
 ExtractOutcome ExtractMembers(const ExtractJob& job, ExtractReport& report) {
   LzhLibrary& library = ProcessLzhLibrary;
-  if (!library.OpenAndList(job.archive, job.codePage)) {
-    report.Failed(Failure::ArchiveCannotOpen);
-    return ExtractOutcome::NotThisFormat;
-  }
+  if (!library.OpenAndList(job.archive, job.codePage)) return ExtractOutcome::CannotOpen;
   const std::vector<LzhEntryInfo> members = library.Entries();
   const bool damaged = library.ListingDamaged();
   Start(report, members);
@@ -73,7 +70,7 @@ ExtractOutcome ExtractMembers(const ExtractJob& job, ExtractReport& report) {
     report.MemberBegins(member.size);
     wchar_t command[kCommandChars];
     if (!ComposeCommand(job, member.name, command)) {
-      report.Failed(Failure::CannotOpen, member.name);
+      report.Failed(Failure::CannotOpen, member.name, 0);
       continue;
     }
     progress.written = 0;
@@ -89,7 +86,7 @@ ExtractOutcome ExtractMembers(const ExtractJob& job, ExtractReport& report) {
     }
     // What is on disk: a MacBinary member's data fork, a folder entry's nothing.
     const uint64_t size = library.ReportsProgress() ? progress.written : member.size;
-    report.MemberLine(member.name, size, LineShape::SizeInParentheses);
+    report.MemberLine(member.name, size);
   }
   // A damaged header costs members: the log must not read as if they were all there.
   if (damaged && !stopped) report.Failed(Failure::ArchiveDamaged);

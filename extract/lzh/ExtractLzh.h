@@ -6,7 +6,6 @@
 // decoded from the job's code page; only an archive named *.lzh is tried, and only then is the
 // library loaded. Each member's line follows once it is written, with what is on disk; when the
 // listing ended at damage, ArchiveDamaged follows the last member. NotThisFormat for other
-// names, and after ArchiveCannotOpen for an archive the library could not open; LibraryMissing
-// when the library cannot be loaded (nothing is reported then); else Done, every member
-// attempted.
+// names; LibraryMissing when the library cannot be loaded and CannotOpen when it cannot open
+// the archive (nothing is reported then); else Done, every member attempted.
 ExtractOutcome ExtractLzh(const ExtractJob& job, ExtractReport& report);

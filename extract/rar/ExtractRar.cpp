@@ -85,7 +85,7 @@ int GivePassword(Walk& walk, wchar_t* buffer, size_t capacity) {
   walk.passwordAsked = true;
   if (walk.opening) {
     if (!walk.started) {
-      walk.report.Started(0, 0);
+      walk.report.Started(ArchiveFormat::Rar, 0, 0);
       walk.started = true;
     }
     if (walk.password.Get(walk.passwordWrong) == ArchivePassword::Answer::Stop) walk.cut = true;
@@ -104,7 +104,7 @@ uint64_t SizeOf(const RARHeaderDataEx& header) { return (uint64_t(header.UnpSize
 // The current member's line, once.
 void Line(Walk& walk) {
   if (walk.lined) return;
-  walk.report.MemberLine(walk.lineName.c_str(), walk.size, LineShape::SizeAfterComma);
+  walk.report.MemberLine(walk.lineName.c_str(), walk.size);
   walk.lined = true;
 }
 
@@ -116,7 +116,7 @@ void ReportFailure(Walk& walk, int code, bool header) {
   // A volume that is not there is named under the member whose data runs into it, and after
   // the last member when the next header is in it unless that member named it already.
   if (code == ERAR_EOPEN && !walk.missingVolume.empty()) {
-    if (!header || !walk.volumeNamed) walk.report.Failed(Failure::CannotOpen, walk.missingVolume.c_str());
+    if (!header || !walk.volumeNamed) walk.report.Failed(Failure::CannotOpen, walk.missingVolume.c_str(), 0);
     walk.volumeNamed = true;
     return;
   }
@@ -572,7 +572,7 @@ void Start(Walk& walk) {
   walk.started = true;
   ScopedRar rar = OpenRar(walk, RAR_OM_LIST, OnListingRequest);
   if (!rar) {
-    report.Started(0, 0);
+    report.Started(ArchiveFormat::Rar, 0, 0);
     return;
   }
   unsigned members = 0;
@@ -585,9 +585,9 @@ void Start(Walk& walk) {
     if (RARProcessFileW(rar.get(), RAR_SKIP, nullptr, nullptr) != 0) break;
   }
   if (read == ERAR_END_ARCHIVE) {
-    report.Started(members, bytes);
+    report.Started(ArchiveFormat::Rar, members, bytes);
   } else {
-    report.Started(0, 0);
+    report.Started(ArchiveFormat::Rar, 0, 0);
   }
 }
 
