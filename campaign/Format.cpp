@@ -40,7 +40,7 @@ Extractor ExtractorOf(Format format) {
     case Format::Rar:
       return ExtractRar;
     case Format::Lzh:
-      return TryLzh;
+      return ExtractLzh;
   }
   return nullptr;
 }

@@ -43,20 +43,23 @@ std::wstring FailureLine(Failure failure, const wchar_t* text, int code) {
       return LineOf(kOpenFailedLine, text);
     case Failure::ExtractFailed:
       return LineOf(kExtractFailedLine, text, code);
-    case Failure::ArchiveCannotOpen:
-      return kArchiveOpenFailedLine;
   }
   return L"";
 }
 
 }  // namespace
 
-void CampaignReport::Started(unsigned, uint64_t bytes) { totalBytes = bytes; }
-
-void CampaignReport::MemberLine(const wchar_t* name, uint64_t size, LineShape shape) {
-  const wchar_t* format = shape == LineShape::SizeAfterComma ? kMemberLine : kLzhMemberLine;
-  log.push_back({LogEvent::kMember, name, size, LineOf(format, name, size)});
+void CampaignReport::Started(ArchiveFormat format, unsigned, uint64_t bytes) {
+  format_ = format;
+  totalBytes = bytes;
 }
+
+void CampaignReport::MemberLine(const wchar_t* name, uint64_t size) {
+  const wchar_t* line = format_ == ArchiveFormat::Lzh ? kLzhMemberLine : kMemberLine;
+  log.push_back({LogEvent::kMember, name, size, LineOf(line, name, size)});
+}
+
+void CampaignReport::CannotOpen() { log.push_back({LogEvent::kFailure, L"", 0, kArchiveOpenFailedLine}); }
 
 void CampaignReport::Failed(Failure failure, const wchar_t* text, int code) {
   log.push_back({LogEvent::kFailure, L"", 0, FailureLine(failure, text, code)});

@@ -29,15 +29,17 @@ class CampaignReport : public ExtractReport {
   uint64_t bytesWritten = 0;  // all that BytesWritten heard
   bool stopAnswered = false;  // StopWanted said yes
 
-  void Started(unsigned members, uint64_t bytes) override;
+  void Started(ArchiveFormat format, unsigned members, uint64_t bytes) override;
   void MemberBegins(uint64_t) override {}
-  void MemberLine(const wchar_t* name, uint64_t size, LineShape shape) override;
+  void MemberLine(const wchar_t* name, uint64_t size) override;
   void BytesWritten(uint64_t bytes) override { bytesWritten += bytes; }
   void Failed(Failure failure, const wchar_t* text, int code) override;
   bool StopWanted() override;
   void Stopped() override;
   PasswordAnswer AskPassword(bool again, Secret& password) override;
 
+  // The line that the dialog logs when the library cannot open the archive.
+  void CannotOpen();
   // The texts of the log's lines, in order.
   std::vector<std::wstring> Lines() const;
 
@@ -45,6 +47,7 @@ class CampaignReport : public ExtractReport {
   const int stopAt_;
   const uint64_t byteLimit_;
   int stopQuestions_ = 0;
+  ArchiveFormat format_ = ArchiveFormat::Zip;
 };
 
 // Whether a failure's line stands under its member's (" 에러 : ..."), rather than after the

@@ -150,6 +150,7 @@ RunResult RunOne(Format format, const Room& room, const std::wstring& archive, i
   if (watchdog != nullptr) watchdog->Begin(index);
   RunResult run;
   run.outcome = ExtractorOf(format)(job, report);
+  if (run.outcome == ExtractOutcome::CannotOpen) report.CannotOpen();
   if (watchdog != nullptr) watchdog->End();
   run.log = report.log;
   run.lines = report.Lines();

@@ -39,22 +39,22 @@ void OrderedWriter::ReportOldest() {
   const WriterPool::Outcome outcome = pool_->Wait(oldest.ticket);
   switch (outcome) {
     case WriterPool::Outcome::Written:
-      report_.MemberLine(oldest.name.c_str(), oldest.size, LineShape::SizeAfterComma);
+      report_.MemberLine(oldest.name.c_str(), oldest.size);
       report_.BytesWritten(oldest.bytes);
-      if (oldest.damaged) report_.Failed(Failure::Damaged, L"", 0);
+      if (oldest.damaged) report_.Failed(Failure::Damaged);
       break;
     case WriterPool::Outcome::IsFolder:
     case WriterPool::Outcome::CannotOpen:
       if (oldest.createFailsUnderLine) {
-        report_.MemberLine(oldest.name.c_str(), oldest.size, LineShape::SizeAfterComma);
-        report_.Failed(Failure::CannotCreate, L"", 0);
+        report_.MemberLine(oldest.name.c_str(), oldest.size);
+        report_.Failed(Failure::CannotCreate);
       } else if (outcome == WriterPool::Outcome::CannotOpen) {
         report_.Failed(Failure::CannotOpen, oldest.path.c_str(), 0);
       }
       break;
     case WriterPool::Outcome::CannotWrite:
-      report_.MemberLine(oldest.name.c_str(), oldest.size, LineShape::SizeAfterComma);
-      report_.Failed(Failure::CannotWrite, L"", 0);
+      report_.MemberLine(oldest.name.c_str(), oldest.size);
+      report_.Failed(Failure::CannotWrite);
       break;
     case WriterPool::Outcome::Cancelled:  // never written, so never reported
       break;
@@ -91,7 +91,9 @@ void OrderedWriter::Finish() {
   pool_.reset();
 }
 
-void OrderedWriter::Started(unsigned members, uint64_t bytes) { report_.Started(members, bytes); }
+void OrderedWriter::Started(ArchiveFormat format, unsigned members, uint64_t bytes) {
+  report_.Started(format, members, bytes);
+}
 
 void OrderedWriter::MemberBegins(uint64_t size) {
   if (pending_.empty()) {
@@ -101,9 +103,9 @@ void OrderedWriter::MemberBegins(uint64_t size) {
   }
 }
 
-void OrderedWriter::MemberLine(const wchar_t* name, uint64_t size, LineShape shape) {
+void OrderedWriter::MemberLine(const wchar_t* name, uint64_t size) {
   Settle();
-  report_.MemberLine(name, size, shape);
+  report_.MemberLine(name, size);
 }
 
 void OrderedWriter::BytesWritten(uint64_t bytes) { report_.BytesWritten(bytes); }

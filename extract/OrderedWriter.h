@@ -80,11 +80,12 @@ class OrderedWriter : public ExtractReport {
   // over that stands where a folder on the way is to be is written first, as it came first.
   bool MakeFolder(const std::wstring& folder);
 
-  void Started(unsigned members, uint64_t bytes) override;
+  void Started(ArchiveFormat format, unsigned members, uint64_t bytes) override;
   void MemberBegins(uint64_t size) override;
-  void MemberLine(const wchar_t* name, uint64_t size, LineShape shape) override;
+  void MemberLine(const wchar_t* name, uint64_t size) override;
   void BytesWritten(uint64_t bytes) override;
-  void Failed(Failure failure, const wchar_t* text = L"", int code = 0) override;
+  using ExtractReport::Failed;
+  void Failed(Failure failure, const wchar_t* text, int code) override;
   bool StopWanted() override;
   void Stopped() override;
   PasswordAnswer AskPassword(bool again, Secret& password) override;

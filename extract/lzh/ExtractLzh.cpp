@@ -45,18 +45,14 @@ struct ProgressGuard {
 void Start(ExtractReport& report, const std::vector<LzhEntryInfo>& members) {
   uint64_t bytes = 0;
   for (const LzhEntryInfo& member : members) bytes += member.size;
-  report.Started(unsigned(members.size()), bytes);
+  report.Started(ArchiveFormat::Lzh, unsigned(members.size()), bytes);
 }
 
-}  // namespace
-
-ExtractOutcome ExtractLzh(const ExtractJob& job, ExtractReport& report) {
+// Extracts every member through the loaded library.
+ExtractOutcome ExtractMembers(const ExtractJob& job, ExtractReport& report) {
   LzhLibrary& library = ProcessLzhLibrary;
   const LzhListing listing = library.List(job.archive, job.codePage);
-  if (!listing.opened) {
-    report.Failed(Failure::ArchiveCannotOpen);
-    return ExtractOutcome::NotThisFormat;
-  }
+  if (!listing.opened) return ExtractOutcome::CannotOpen;
   Start(report, listing.members);
   CreateDirectoryChain(job.destination);
   bool stopped = false;
@@ -73,7 +69,7 @@ ExtractOutcome ExtractLzh(const ExtractJob& job, ExtractReport& report) {
     report.MemberBegins(member.size);
     wchar_t command[kCommandChars];
     if (!ComposeCommand(job, member.name, command)) {
-      report.Failed(Failure::CannotOpen, member.name);
+      report.Failed(Failure::CannotOpen, member.name, 0);
       continue;
     }
     progress.written = 0;
@@ -89,15 +85,17 @@ ExtractOutcome ExtractLzh(const ExtractJob& job, ExtractReport& report) {
     }
     // What is on disk: a MacBinary member's data fork, a folder entry's nothing.
     const uint64_t size = library.ReportsProgress() ? progress.written : member.size;
-    report.MemberLine(member.name, size, LineShape::SizeInParentheses);
+    report.MemberLine(member.name, size);
   }
   // A damaged header costs members: the log must not read as if they were all there.
   if (listing.damaged && !stopped) report.Failed(Failure::ArchiveDamaged);
   return ExtractOutcome::Done;
 }
 
-ExtractOutcome TryLzh(const ExtractJob& job, ExtractReport& report) {
+}  // namespace
+
+ExtractOutcome ExtractLzh(const ExtractJob& job, ExtractReport& report) {
   if (!HasExtension(job.archive, L".lzh")) return ExtractOutcome::NotThisFormat;
   if (!ProcessLzhLibrary.Load()) return ExtractOutcome::LibraryMissing;
-  return ExtractLzh(job, report);
+  return ExtractMembers(job, report);
 }

@@ -17,7 +17,7 @@ int GivePassword(RarWalk& walk, wchar_t* buffer, size_t capacity) {
   opening.passwordAsked = true;
   if (opening.underway) {
     if (!opening.started) {
-      walk.report.Started(0, 0);
+      walk.report.Started(ArchiveFormat::Rar, 0, 0);
       opening.started = true;
     }
     if (walk.password.Get(opening.passwordWrong) == ArchivePassword::Answer::Stop) walk.cut = true;
@@ -131,7 +131,7 @@ ExtractOutcome OpenForWalk(RarWalk& walk) {
 void StartWithTotals(RarWalk& walk) {
   ScopedRar rar = OpenRar(walk, RAR_OM_LIST, OnListingRequest);
   if (!rar) {
-    walk.report.Started(0, 0);
+    walk.report.Started(ArchiveFormat::Rar, 0, 0);
     return;
   }
   unsigned members = 0;
@@ -144,9 +144,9 @@ void StartWithTotals(RarWalk& walk) {
     if (RARProcessFileW(rar.get(), RAR_SKIP, nullptr, nullptr) != 0) break;
   }
   if (read == ERAR_END_ARCHIVE) {
-    walk.report.Started(members, bytes);
+    walk.report.Started(ArchiveFormat::Rar, members, bytes);
   } else {
-    walk.report.Started(0, 0);
+    walk.report.Started(ArchiveFormat::Rar, 0, 0);
   }
 }
 
@@ -177,7 +177,7 @@ void ReportFailure(RarWalk& walk, int code, bool header) {
   // the last member when the next header is in it unless that member named it already.
   RarVolumes& volumes = walk.volumes;
   if (code == ERAR_EOPEN && !volumes.missing.empty()) {
-    if (!header || !volumes.missingNamed) walk.report.Failed(Failure::CannotOpen, volumes.missing.c_str());
+    if (!header || !volumes.missingNamed) walk.report.Failed(Failure::CannotOpen, volumes.missing.c_str(), 0);
     volumes.missingNamed = true;
     return;
   }

@@ -100,6 +100,6 @@ inline uint64_t SizeOf(const RARHeaderDataEx& header) { return (uint64_t(header.
 // The current member's line, once.
 inline void ReportLine(RarWalk& walk) {
   if (walk.member.lined) return;
-  walk.report.MemberLine(walk.member.lineName.c_str(), walk.member.size, LineShape::SizeAfterComma);
+  walk.report.MemberLine(walk.member.lineName.c_str(), walk.member.size);
   walk.member.lined = true;
 }

@@ -54,7 +54,7 @@ struct Walk {
 // The current member's line, once.
 void MemberLine(Walk& walk, const wchar_t* name, const unz_file_info64& info) {
   if (walk.lined) return;
-  walk.report.MemberLine(name, info.uncompressed_size, LineShape::SizeAfterComma);
+  walk.report.MemberLine(name, info.uncompressed_size);
   walk.lined = true;
 }
 
@@ -137,7 +137,7 @@ Next CopyMember(Walk& walk, const wchar_t* name, const std::wstring& path, const
     // A folder of the member's name is passed over. Asked only now, the question costs nothing
     // in the common case, where the file is new and a look-up of its name would read the
     // whole folder.
-    if (!IsDirectory(openable.c_str())) walk.report.Failed(Failure::CannotOpen, path.c_str());
+    if (!IsDirectory(openable.c_str())) walk.report.Failed(Failure::CannotOpen, path.c_str(), 0);
     return Next::Member;
   }
   MemberLine(walk, name, info);
@@ -253,10 +253,10 @@ bool OpenData(Walk& walk, const wchar_t* name, const unz_file_info64& info, bool
         return false;
       case ZipDataResult::UnsupportedMethod:
       case ZipDataResult::UnsupportedEncryption:
-        walk.report.Failed(Failure::CannotOpen, (std::wstring(name) + MethodNote(walk.data.method())).c_str());
+        walk.report.Failed(Failure::CannotOpen, (std::wstring(name) + MethodNote(walk.data.method())).c_str(), 0);
         return false;
       default:
-        walk.report.Failed(Failure::CannotOpen, name);
+        walk.report.Failed(Failure::CannotOpen, name, 0);
         return false;
     }
   }
@@ -269,7 +269,7 @@ Next WriteMember(Walk& walk, const wchar_t* name, const unz_file_info64& info) {
   // A path past MAX_PATH is written in its extended-length form; Windows takes 32 767 characters.
   const std::wstring openable = OpenablePath(path);
   if (openable.size() > kLongestPathChars) {
-    walk.report.Failed(Failure::CannotOpen, name);
+    walk.report.Failed(Failure::CannotOpen, name, 0);
     return Next::Member;
   }
   size_t folderLength = openable.size();
@@ -306,7 +306,7 @@ Next ExtractCurrent(Walk& walk) {
                                    ? DecodeStoredName(walk.name.data(), stored, NameCodePage(walk, info))
                                    : DecodeStoredName(unicodePath.data(), unicodePath.size(), CP_UTF8);
   if (decoded.empty()) {
-    walk.report.Failed(Failure::CannotOpen, ReadableName(walk, info).c_str());
+    walk.report.Failed(Failure::CannotOpen, ReadableName(walk, info).c_str(), 0);
     return Next::Member;
   }
   // Characters Windows allows in no name are written as '_', as the line shows.
@@ -315,7 +315,7 @@ Next ExtractCurrent(Walk& walk) {
   // A name that would leave the destination, that Windows would read as a device, or that holds
   // a control character, is never written.
   if (!IsSafeMemberPath(name) || HasForbiddenCharacter(name)) {
-    walk.report.Failed(Failure::CannotOpen, name);
+    walk.report.Failed(Failure::CannotOpen, name, 0);
     return Next::Member;
   }
   return WriteMember(walk, name, info);
@@ -332,7 +332,7 @@ void Start(ExtractReport& report, unzFile zip) {
     if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) break;
     bytes += info.uncompressed_size;
   }
-  report.Started(unsigned(global.number_entry), bytes);
+  report.Started(ArchiveFormat::Zip, unsigned(global.number_entry), bytes);
 }
 
 }  // namespace

@@ -16,11 +16,11 @@ class CallRecorder : public ExtractReport {
  public:
   std::vector<std::wstring> calls;
 
-  void Started(unsigned members, uint64_t bytes) override {
+  void Started(ArchiveFormat, unsigned members, uint64_t bytes) override {
     calls.push_back(L"started " + std::to_wstring(members) + L" " + std::to_wstring(bytes));
   }
   void MemberBegins(uint64_t size) override { calls.push_back(L"begins " + std::to_wstring(size)); }
-  void MemberLine(const wchar_t* name, uint64_t size, LineShape) override {
+  void MemberLine(const wchar_t* name, uint64_t size) override {
     calls.push_back(L"line " + std::wstring(name) + L" " + std::to_wstring(size));
   }
   void BytesWritten(uint64_t bytes) override { calls.push_back(L"bytes " + std::to_wstring(bytes)); }
@@ -97,7 +97,7 @@ void Perform(OrderedWriter& writer, const TempFolder& temp, const Step& step) {
       writer.MemberBegins(step.size);
       break;
     case Step::Line:
-      writer.MemberLine(step.path, step.size, LineShape::SizeAfterComma);
+      writer.MemberLine(step.path, step.size);
       break;
     case Step::CannotWrite:
       writer.Failed(Failure::CannotWrite);

@@ -40,27 +40,27 @@ TEST(ExtractLzh, DecodesNamesInEachCodePage) {
     std::vector<std::wstring> lines;
   } cases[] = {
       {L"cp932.lzh", k932,
-       {L"表示.txt(88bytes)", L"ポイント.txt(136bytes)", L"ソフト\\(0bytes)", L"ソフト\\能力.txt(168bytes)", L"予定表\\(0bytes)",
-        L"予定表\\表示.txt(168bytes)", L"空.txt(0bytes)", L"100%完了.txt(120bytes)"}},
+       {L"表示.txt 88", L"ポイント.txt 136", L"ソフト\\ 0", L"ソフト\\能力.txt 168", L"予定表\\ 0",
+        L"予定表\\表示.txt 168", L"空.txt 0", L"100%完了.txt 120"}},
       {L"cp932_level0.lzh", k932,
-       {L"表示.txt(88bytes)", L"ポイント.txt(136bytes)", L"ソフト\\(0bytes)", L"ソフト\\能力.txt(168bytes)", L"予定表\\(0bytes)",
-        L"予定表\\表示.txt(168bytes)", L"空.txt(0bytes)", L"100%完了.txt(120bytes)"}},
+       {L"表示.txt 88", L"ポイント.txt 136", L"ソフト\\ 0", L"ソフト\\能力.txt 168", L"予定表\\ 0",
+        L"予定表\\表示.txt 168", L"空.txt 0", L"100%完了.txt 120"}},
       {L"cp936.lzh", k936,
-       {L"東方.txt(88bytes)", L"中文.txt(88bytes)", L"運動\\(0bytes)", L"運動\\誠信.txt(144bytes)", L"空文件.txt(0bytes)",
-        L"100%完成.txt(120bytes)"}},
+       {L"東方.txt 88", L"中文.txt 88", L"運動\\ 0", L"運動\\誠信.txt 144", L"空文件.txt 0",
+        L"100%完成.txt 120"}},
       {L"cp950.lzh", k950,
-       {L"許功蓋.txt(112bytes)", L"會議.txt(88bytes)", L"功課\\(0bytes)", L"功課\\蓋章.txt(144bytes)", L"成功\\(0bytes)",
-        L"成功\\四年級.txt(168bytes)", L"空檔案.txt(0bytes)", L"100%完成.txt(120bytes)"}},
+       {L"許功蓋.txt 112", L"會議.txt 88", L"功課\\ 0", L"功課\\蓋章.txt 144", L"成功\\ 0",
+        L"成功\\四年級.txt 168", L"空檔案.txt 0", L"100%完成.txt 120"}},
       {L"cp949.lzh", k949,
-       {L"한글.txt(88bytes)", L"쏼라쏼라.txt(136bytes)", L"요리\\(0bytes)", L"요리\\똠얌꿍.txt(168bytes)", L"똠방각하\\(0bytes)",
-        L"똠방각하\\한글.txt(192bytes)", L"빈파일.txt(0bytes)", L"100%완료.txt(120bytes)"}},
+       {L"한글.txt 88", L"쏼라쏼라.txt 136", L"요리\\ 0", L"요리\\똠얌꿍.txt 168", L"똠방각하\\ 0",
+        L"똠방각하\\한글.txt 192", L"빈파일.txt 0", L"100%완료.txt 120"}},
   };
   for (const Case& c : cases) {
     TempFolder temp;
-    const Extraction run = ExtractAlone(TryLzh, temp.path(), Data(c.archive), c.row);
-    EXPECT_EQ(Ended(c.lines), run.lines) << Utf8(c.archive);
+    const Recorded run = ExtractAlone(ExtractLzh, temp.path(), Data(c.archive), c.row);
+    EXPECT_EQ(Done(c.lines), run.lines) << Utf8(c.archive);
     for (std::wstring line : c.lines) {
-      const std::wstring name = line.substr(0, line.rfind(L'('));
+      const std::wstring name = line.substr(0, line.rfind(L' '));
       const std::wstring path = temp / L"out\\" + name;
       if (name.back() == L'\\') {
         EXPECT_TRUE(FolderExists(path)) << Utf8(name);
@@ -69,7 +69,7 @@ TEST(ExtractLzh, DecodesNamesInEachCodePage) {
       // Each file holds its own name with slashes, eight times over.
       std::wstring stored = name;
       std::replace(stored.begin(), stored.end(), L'\\', L'/');
-      const std::string expected = line.find(L"(0bytes)") != std::wstring::npos ? "" : Utf8(stored) + "\n";
+      const std::string expected = line == name + L" 0" ? "" : Utf8(stored) + "\n";
       EXPECT_EQ(expected.empty() ? "" : expected + expected + expected + expected + expected + expected + expected + expected,
                 ReadBytes(path))
           << Utf8(name);
@@ -80,9 +80,9 @@ TEST(ExtractLzh, DecodesNamesInEachCodePage) {
 TEST(ExtractLzh, TheWrongCodePageGivesOtherNames) {
   for (int row : {k936, k950, k949}) {
     TempFolder temp;
-    const Extraction run = ExtractAlone(TryLzh, temp.path(), Data(L"cp932.lzh"), row);
+    const Recorded run = ExtractAlone(ExtractLzh, temp.path(), Data(L"cp932.lzh"), row);
     ASSERT_FALSE(run.lines.empty());
-    EXPECT_NE(L"表示.txt(88bytes)", run.lines[0]) << row;
+    EXPECT_NE(L"表示.txt 88", run.lines[0]) << row;
     EXPECT_FALSE(FileExists(temp / L"out\\表示.txt")) << row;
   }
 }
@@ -93,16 +93,16 @@ TEST(ExtractLzh, ExtractsRealArchivesFromOtherTools) {
     const wchar_t* archive;
     std::vector<std::wstring> lines;
   } cases[] = {
-      {L"lzh/libarchive/test_read_format_lha_filename_cp932.lzh", {L"漢字.txt(8bytes)", L"表.txt(4bytes)"}},
+      {L"lzh/libarchive/test_read_format_lha_filename_cp932.lzh", {L"漢字.txt 8", L"表.txt 4"}},
       // UTF-16 names from the header's own extensions, whatever the code page.
       {L"lzh/libarchive/test_read_format_lha_filename_utf16.lzh",
-       {L"ÜÖÄüöä\\äöüÄÖÜ.txt(12bytes)", L"ÜÖÄüöä\\(0bytes)", L"ÜÖÄüöä\\テスト.txt(25bytes)", L"テスト\\äöüÄÖÜ.txt(12bytes)",
-        L"テスト\\(0bytes)", L"äöüÄÖÜ.txt(12bytes)"}},
+       {L"ÜÖÄüöä\\äöüÄÖÜ.txt 12", L"ÜÖÄüöä\\ 0", L"ÜÖÄüöä\\テスト.txt 25", L"テスト\\äöüÄÖÜ.txt 12",
+        L"テスト\\ 0", L"äöüÄÖÜ.txt 12"}},
   };
   for (const Case& c : cases) {
     TempFolder temp;
-    const Extraction run = ExtractAlone(TryLzh, temp.path(), Fixture(c.archive));
-    EXPECT_EQ(Ended(c.lines), run.lines) << Utf8(c.archive);
+    const Recorded run = ExtractAlone(ExtractLzh, temp.path(), Fixture(c.archive));
+    EXPECT_EQ(Done(c.lines), run.lines) << Utf8(c.archive);
   }
 }
 
@@ -113,27 +113,29 @@ TEST(ExtractLzh, ExtractsArchivesTheTestsMake) {
     std::vector<std::wstring> lines;
     std::vector<std::wstring> tree;
   } cases[] = {
-      {"slashes become backslashes", {{"dir/sub/a.txt", "abc"}}, {L"dir\\sub\\a.txt(3bytes)"},
+      {"slashes become backslashes", {{"dir/sub/a.txt", "abc"}}, {L"dir\\sub\\a.txt 3"},
        {L"dir\\", L"dir\\sub\\", L"dir\\sub\\a.txt"}},
       {"the library lists a quote as it writes it, as '_'",
        {{"say \"hi\".txt", "q"}, {"after.txt", "a"}},
-       {L"say _hi_.txt(1bytes)", L"after.txt(1bytes)"},
+       {L"say _hi_.txt 1", L"after.txt 1"},
        {L"after.txt", L"say _hi_.txt"}},
       {"unsafe names are refused by the library",
        {{"../evil.txt", "e"}, {"CON", "c"}, {"ok.txt", "o"}},
-       {L"압축풀기 실패:..\\evil.txt(0x8008)", L"압축풀기 실패:CON(0x8008)", L"ok.txt(1bytes)"},
+       {L"ExtractFailed ..\\evil.txt 0x8008", L"ExtractFailed CON 0x8008", L"ok.txt 1"},
        {L"ok.txt"}},
   };
   for (const Case& c : cases) {
     TempFolder temp;
     ASSERT_TRUE(WriteBytes(temp / L"made.lzh", MakeLzh(c.members)));
-    const Extraction run = ExtractAlone(TryLzh, temp.path(), temp / L"made.lzh");
-    EXPECT_EQ(Ended(c.lines), run.lines) << c.what;
+    RecordingReport report;
+    const Recorded run = ExtractWith(ExtractLzh, temp / L"made.lzh", temp / L"out\\", 0, &report);
+    // Every line is told after Started, when the dialog is busy (else it would say so).
+    EXPECT_EQ(Done(c.lines), run.lines) << c.what;
     EXPECT_EQ(c.tree, run.tree) << c.what;
-    for (const DialogEvent& event : run.events) {
-      EXPECT_NE(DialogEvent::kBox, event.kind) << c.what;
-      EXPECT_EQ(event.text != kFinished, event.busy) << c.what;
-    }
+    EXPECT_TRUE(report.started) << c.what;
+    EXPECT_EQ(ArchiveFormat::Lzh, report.format) << c.what;
+    // Nothing would have come up over the dialog.
+    EXPECT_TRUE(report.asked.empty()) << c.what;
   }
 }
 
@@ -177,15 +179,21 @@ TEST(ExtractLzh, AFileTheLibraryCannotOpen) {
   EXPECT_EQ(kFinished, run.events[2].text);
   for (const DialogEvent& event : run.events) EXPECT_FALSE(event.busy);
   EXPECT_FALSE(FolderExists(temp / L"out"));
+  // The extractor says so by its outcome alone, and the run logs it.
+  RecordingReport report;
+  EXPECT_EQ(std::vector<std::wstring>{L"CannotOpen"},
+            ExtractWith(ExtractLzh, temp / L"BOOK.LZH", temp / L"out\\", 0, &report).lines);
+  EXPECT_FALSE(report.started);
 }
 
 TEST(ExtractLzh, FailedMembersGetTheLibrarysCode) {
   SKIP_WITHOUT_FIXTURES();
   TempFolder temp;
-  const Extraction run = ExtractAlone(TryLzh, temp.path(), Fixture(L"lzh/lhasa/archives/regression/truncated.lzh"));
+  const Recorded run = ExtractAlone(ExtractLzh, temp.path(), Fixture(L"lzh/lhasa/archives/regression/truncated.lzh"));
   ASSERT_EQ(2u, run.lines.size());
-  EXPECT_EQ(0u, run.lines[0].find(L"압축풀기 실패:")) << Utf8(run.lines[0]);
-  EXPECT_NE(std::wstring::npos, run.lines[0].find(L"(0x800")) << Utf8(run.lines[0]);
+  EXPECT_EQ(0u, run.lines[0].find(L"ExtractFailed ")) << Utf8(run.lines[0]);
+  EXPECT_NE(std::wstring::npos, run.lines[0].find(L" 0x800")) << Utf8(run.lines[0]);
+  EXPECT_EQ(L"Done", run.lines[1]);
   EXPECT_TRUE(run.tree.empty());
 }
 
@@ -206,7 +214,7 @@ std::string WithByteChanged(std::string bytes, size_t at) {
 // way members are lost, and the log says so after the members that were extracted.
 TEST(ExtractLzh, DamageIsLoggedAfterTheMembers) {
   const LzhMember a = {"a.txt", "aaa"}, b = {"b.txt", "bbbb"}, c = {"c.txt", "cc"};
-  const std::wstring aLine = L"a.txt(3bytes)", bLine = L"b.txt(4bytes)", cLine = L"c.txt(2bytes)";
+  const std::wstring aLine = L"a.txt 3", bLine = L"b.txt 4", cLine = L"c.txt 2", damaged = L"ArchiveDamaged";
   const std::string clean = MakeLzh({a, b, c});
   const size_t second = MakeLzh({a}).size() - 1;
   const size_t third = MakeLzh({a, b}).size() - 1;
@@ -222,23 +230,24 @@ TEST(ExtractLzh, DamageIsLoggedAfterTheMembers) {
   } cases[] = {
       {"a clean archive", clean, {aLine, bLine, cLine}},
       {"a clean archive after a self-extractor's code", stub + clean, {aLine, bLine, cLine}},
-      {"the middle header's checksum", WithByteChanged(clean, second + 1), {aLine, kArchiveDamaged}},
-      {"a byte of the middle header's name", WithByteChanged(clean, second + 22), {aLine, kArchiveDamaged}},
-      {"the last header's checksum", WithByteChanged(clean, third + 1), {aLine, bLine, kArchiveDamaged}},
-      {"garbage between members", clean.substr(0, second) + "garbage" + clean.substr(second), {aLine, kArchiveDamaged}},
-      {"the last header cut short by the end of the file", clean.substr(0, third + 10), {aLine, bLine, kArchiveDamaged}},
-      {"the first header's checksum", WithByteChanged(clean, 1), {bLine, cLine, kArchiveDamaged}},
+      {"the middle header's checksum", WithByteChanged(clean, second + 1), {aLine, damaged}},
+      {"a byte of the middle header's name", WithByteChanged(clean, second + 22), {aLine, damaged}},
+      {"the last header's checksum", WithByteChanged(clean, third + 1), {aLine, bLine, damaged}},
+      {"garbage between members", clean.substr(0, second) + "garbage" + clean.substr(second), {aLine, damaged}},
+      {"the last header cut short by the end of the file", clean.substr(0, third + 10), {aLine, bLine, damaged}},
+      {"the first header's checksum", WithByteChanged(clean, 1), {bLine, cLine, damaged}},
       {"the first header's checksum after a self-extractor's code", stub + WithByteChanged(clean, 1),
-       {bLine, cLine, kArchiveDamaged}},
-      {"the first header's size", level2, {bLine, cLine, kArchiveDamaged}},
+       {bLine, cLine, damaged}},
+      {"the first header's size", level2, {bLine, cLine, damaged}},
   };
   for (const Case& c : cases) {
     TempFolder temp;
     ASSERT_TRUE(WriteBytes(temp / L"made.lzh", c.archive));
-    const Extraction run = ExtractAlone(TryLzh, temp.path(), temp / L"made.lzh");
-    EXPECT_EQ(Ended(c.lines), run.lines) << c.what;
-    EXPECT_TRUE(run.boxes.empty()) << c.what;
-    EXPECT_EQ(c.lines.back() == kArchiveDamaged,
+    RecordingReport report;
+    const Recorded run = ExtractWith(ExtractLzh, temp / L"made.lzh", temp / L"out\\", 0, &report);
+    EXPECT_EQ(Done(c.lines), run.lines) << c.what;
+    EXPECT_TRUE(report.asked.empty()) << c.what;
+    EXPECT_EQ(c.lines.back() == damaged,
               ProcessLzhLibrary.List((temp / L"made.lzh").c_str(), CodePageOfRow(0)).damaged)
         << c.what;
   }
@@ -256,10 +265,10 @@ TEST(ExtractLzh, ASelfExtractorsCodeIsNoDamage) {
     for (int stubbed = 0; stubbed < 2; ++stubbed) {
       TempFolder temp;
       ASSERT_TRUE(WriteBytes(temp / L"copy.lzh", stubbed ? SelfExtractorStub() + bytes : bytes));
-      lines[stubbed] = ExtractAlone(TryLzh, temp.path(), temp / L"copy.lzh").lines;
+      lines[stubbed] = ExtractAlone(ExtractLzh, temp.path(), temp / L"copy.lzh").lines;
     }
     EXPECT_EQ(lines[0], lines[1]) << Utf8(archive);
-    EXPECT_EQ(lines[1].end(), std::find(lines[1].begin(), lines[1].end(), kArchiveDamaged)) << Utf8(archive);
+    EXPECT_EQ(lines[1].end(), std::find(lines[1].begin(), lines[1].end(), L"ArchiveDamaged")) << Utf8(archive);
     EXPECT_GT(lines[1].size(), 1u) << Utf8(archive);
   }
 }
@@ -271,8 +280,8 @@ TEST(ExtractLzh, StopWithinAMemberLeavesNothingOfIt) {
   ASSERT_TRUE(WriteBytes(temp / L"big.lzh", MakeLzh({{"big.bin", std::string(8 << 20, 'b')}, {"after.txt", "a"}})));
   RecordingReport report;
   report.stopWhen = [&] { return report.bytesWritten > 0; };
-  const Extraction run = ExtractWith(TryLzh, temp / L"big.lzh", temp / L"out\\", 0, &report);
-  EXPECT_EQ(Ended({kStopped}), run.lines);
+  const Recorded run = ExtractWith(ExtractLzh, temp / L"big.lzh", temp / L"out\\", 0, &report);
+  EXPECT_EQ(Done({L"Stopped"}), run.lines);
   EXPECT_LT(report.bytesWritten, 8u << 20);
   EXPECT_TRUE(run.tree.empty());
 }
@@ -285,16 +294,16 @@ TEST(ExtractLzh, TheLineGivesWhatIsOnDisk) {
     std::wstring line;
   } made[] = {
       // A folder entry that carries data makes its folder and drops the data.
-      {{"dir/", "dropped", {}, "-lhd-"}, L"dir\\(0bytes)"},
+      {{"dir/", "dropped", {}, "-lhd-"}, L"dir\\ 0"},
   };
   for (const auto& c : made) {
     ASSERT_TRUE(WriteBytes(temp / L"made.lzh", MakeLzh({c.member})));
-    EXPECT_EQ(Ended({c.line}), ExtractAlone(TryLzh, temp.path(), temp / L"made.lzh").lines);
+    EXPECT_EQ(Done({c.line}), ExtractAlone(ExtractLzh, temp.path(), temp / L"made.lzh").lines);
   }
   // A MacBinary member of 7040 bytes is written as its data fork.
-  const Extraction mac = ExtractAlone(TryLzh, temp.path(), Fixture(L"lzh/lhasa/archives/maclha_224/l1_lh0.lzh"));
+  const Recorded mac = ExtractAlone(ExtractLzh, temp.path(), Fixture(L"lzh/lhasa/archives/maclha_224/l1_lh0.lzh"));
   ASSERT_EQ(2u, mac.lines.size());
-  EXPECT_NE(std::wstring::npos, mac.lines[0].find(L"(6829bytes)")) << Utf8(mac.lines[0]);
+  EXPECT_EQ(L" 6829", mac.lines[0].substr(mac.lines[0].rfind(L' '))) << Utf8(mac.lines[0]);
 }
 
 }  // namespace

@@ -30,7 +30,8 @@ TEST(ExtractRar, NotARarIsLeftToTheNextFormat) {
   TempFolder temp;
   ASSERT_TRUE(WriteBytes(temp / L"text.rar", "Rar! is not enough"));
   RecordingReport report;
-  EXPECT_TRUE(ExtractWith(ExtractRar, temp / L"text.rar", temp / L"out", 0, &report).lines.empty());
+  EXPECT_EQ(std::vector<std::wstring>{L"NotThisFormat"},
+            ExtractWith(ExtractRar, temp / L"text.rar", temp / L"out", 0, &report).lines);
   EXPECT_FALSE(report.started);
   EXPECT_FALSE(FolderExists(temp / L"out"));
 }
@@ -49,8 +50,8 @@ TEST(ExtractRar, UnicodeNamesWhateverTheCodePage) {
     std::vector<std::wstring> files;
   } cases[] = {
       {L"test_read_format_rar_unicode.rar",
-       {L"表だよ\\新しいフォルダ\\新規テキスト ドキュメント.txt,0bytes", L"表だよ\\漢字長いファイル名long-filename-in-漢字.txt,5bytes",
-        L"表だよ\\新しいフォルダ,0bytes", L"表だよ,0bytes", L"表だよ\\ファイル,54bytes", kCannotCreate, kOemName + L",16bytes"},
+       {L"表だよ\\新しいフォルダ\\新規テキスト ドキュメント.txt 0", L"表だよ\\漢字長いファイル名long-filename-in-漢字.txt 5",
+        L"表だよ\\新しいフォルダ 0", L"表だよ 0", L"表だよ\\ファイル 54", L"  CannotCreate", kOemName + L" 16"},
        {kOemName, L"表だよ\\", L"表だよ\\新しいフォルダ\\",
         L"表だよ\\新しいフォルダ\\新規テキスト ドキュメント.txt", L"表だよ\\漢字長いファイル名long-filename-in-漢字.txt"}},
       {L"test_read_format_rar5_unicode.rar", {}, {}},
@@ -58,15 +59,17 @@ TEST(ExtractRar, UnicodeNamesWhateverTheCodePage) {
   for (const Case& c : cases) {
     for (int row = 0; row < 4; ++row) {
       TempFolder temp;
-      const Extraction run = ExtractAlone(ExtractRar, temp.path(), Rar(c.archive), row);
+      RecordingReport report;
+      const Recorded run = ExtractWith(ExtractRar, Rar(c.archive), temp / L"out\\", row, &report);
       if (c.lines.empty()) {
-        EXPECT_EQ(L"👋🌎.txt,13bytes", run.lines.at(0)) << row;
+        EXPECT_EQ(L"👋🌎.txt 13", run.lines.at(0)) << row;
         EXPECT_EQ("Hello, world!", ReadBytes(temp / L"out\\👋🌎.txt").substr(0, 13)) << row;
         continue;
       }
-      EXPECT_EQ(Ended(c.lines), run.lines) << Utf8(c.archive) << " row " << row;
+      EXPECT_EQ(Done(c.lines), run.lines) << Utf8(c.archive) << " row " << row;
       EXPECT_EQ(c.files, run.tree) << Utf8(c.archive) << " row " << row;
-      EXPECT_TRUE(run.boxes.empty());
+      // Nothing would have come up over the dialog.
+      EXPECT_TRUE(report.asked.empty());
     }
   }
 }
@@ -153,31 +156,31 @@ TEST(ExtractRar, EncryptedMembersAreSkippedAndTheWalkGoesOn) {
     std::vector<std::wstring> files;
   } cases[] = {
       {L"test_read_format_rar4_encrypted.rar",
-       {L"a.txt,18bytes", L"b.txt,18bytes", kNeedsPassword, L"c.txt,18bytes", L"d.txt,18bytes", kNeedsPassword},
+       {L"a.txt 18", L"b.txt 18", L"  NeedsPassword", L"c.txt 18", L"d.txt 18", L"  NeedsPassword"},
        {L"a.txt", L"c.txt"}},
       {L"test_read_format_rar5_encrypted.rar",
-       {L"a.txt,18bytes", L"b.txt,18bytes", kNeedsPassword, L"c.txt,18bytes", L"d.txt,18bytes", kNeedsPassword},
+       {L"a.txt 18", L"b.txt 18", L"  NeedsPassword", L"c.txt 18", L"d.txt 18", L"  NeedsPassword"},
        {L"a.txt", L"c.txt"}},
       // In a solid archive even skipping a member means unpacking it, which needs the
       // password, and every later member's data continues from it: each needs the password.
       {L"test_read_format_rar4_solid_encrypted.rar",
-       {L"a.txt,18bytes", kNeedsPassword, L"b.txt,18bytes", kNeedsPassword, L"c.txt,18bytes", kNeedsPassword,
-        L"d.txt,18bytes", kNeedsPassword},
+       {L"a.txt 18", L"  NeedsPassword", L"b.txt 18", L"  NeedsPassword", L"c.txt 18", L"  NeedsPassword",
+        L"d.txt 18", L"  NeedsPassword"},
        {}},
       {L"test_read_format_rar5_solid_encrypted.rar",
-       {L"a.txt,18bytes", kNeedsPassword, L"b.txt,18bytes", kNeedsPassword, L"c.txt,18bytes", kNeedsPassword,
-        L"d.txt,18bytes", kNeedsPassword},
+       {L"a.txt 18", L"  NeedsPassword", L"b.txt 18", L"  NeedsPassword", L"c.txt 18", L"  NeedsPassword",
+        L"d.txt 18", L"  NeedsPassword"},
        {}},
       {L"test_read_format_rar_encryption_partially.rar",
-       {L"foo.txt,16bytes", kNeedsPassword, L"bar.txt,16bytes"},
+       {L"foo.txt 16", L"  NeedsPassword", L"bar.txt 16"},
        {L"bar.txt"}},
       // Encrypted headers: not even the names can be read.
-      {L"test_read_format_rar5_encrypted_filenames.rar", {kNeedsPassword}, {}},
+      {L"test_read_format_rar5_encrypted_filenames.rar", {L"  NeedsPassword"}, {}},
   };
   for (const Case& c : cases) {
     TempFolder temp;
-    const Extraction run = ExtractAlone(ExtractRar, temp.path(), Rar(c.archive));
-    EXPECT_EQ(Ended(c.lines), run.lines) << Utf8(c.archive);
+    const Recorded run = ExtractAlone(ExtractRar, temp.path(), Rar(c.archive));
+    EXPECT_EQ(Done(c.lines), run.lines) << Utf8(c.archive);
     EXPECT_EQ(c.files, run.tree) << Utf8(c.archive);
   }
 }
@@ -187,7 +190,7 @@ TEST(ExtractRar, EncryptedMembersAreSkippedAndTheWalkGoesOn) {
 // was written of it is deleted); encrypted headers ask before anything is read.
 TEST(ExtractRar, PasswordsAreAskedForOnceAndAgainWhenWrong) {
   SKIP_WITHOUT_FIXTURES();
-  const std::vector<std::wstring> all = {L"a.txt,18bytes", L"b.txt,18bytes", L"c.txt,18bytes", L"d.txt,18bytes"};
+  const std::vector<std::wstring> all = {L"a.txt 18", L"b.txt 18", L"c.txt 18", L"d.txt 18"};
   const std::vector<std::wstring> files = {L"a.txt", L"b.txt", L"c.txt", L"d.txt"};
   struct Case {
     const wchar_t* archive;
@@ -202,12 +205,12 @@ TEST(ExtractRar, PasswordsAreAskedForOnceAndAgainWhenWrong) {
       {L"test_read_format_rar5_encrypted.rar",
        {L"wrong", L"password", nullptr},
        {false, true, true},
-       {L"a.txt,18bytes", L"b.txt,18bytes", L"c.txt,18bytes", L"d.txt,18bytes", kNeedsPassword},
+       {L"a.txt 18", L"b.txt 18", L"c.txt 18", L"d.txt 18", L"  NeedsPassword"},
        {L"a.txt", L"b.txt", L"c.txt"}},
       {L"test_read_format_rar4_encrypted.rar",
        {L"wrong", L"password", nullptr},
        {false, true, true},
-       {L"a.txt,18bytes", L"b.txt,18bytes", L"c.txt,18bytes", L"d.txt,18bytes", kNeedsPassword},
+       {L"a.txt 18", L"b.txt 18", L"c.txt 18", L"d.txt 18", L"  NeedsPassword"},
        {L"a.txt", L"b.txt", L"c.txt"}},
       {L"test_read_format_rar5_encrypted_filenames.rar", {L"password"}, {false}, all, files},
       {L"test_read_format_rar5_encrypted_filenames.rar", {L"wrong", L"password"}, {false, true}, all, files},
@@ -217,8 +220,8 @@ TEST(ExtractRar, PasswordsAreAskedForOnceAndAgainWhenWrong) {
     TempFolder temp;
     RecordingReport report;
     report.passwords = c.answers;
-    const Extraction run = ExtractWith(ExtractRar, Rar(c.archive), temp / L"out", 0, &report);
-    EXPECT_EQ(Ended(c.lines), run.lines) << Utf8(c.archive);
+    const Recorded run = ExtractWith(ExtractRar, Rar(c.archive), temp / L"out", 0, &report);
+    EXPECT_EQ(Done(c.lines), run.lines) << Utf8(c.archive);
     EXPECT_EQ(c.files, run.tree) << Utf8(c.archive);
     EXPECT_EQ(c.asked, report.asked) << Utf8(c.archive);
     for (const std::wstring& file : run.tree) {
@@ -230,18 +233,19 @@ TEST(ExtractRar, PasswordsAreAskedForOnceAndAgainWhenWrong) {
 // Archives made by RAR itself with names in three scripts and a Korean password (see
 // tests/data/rar/README.md): solid with encrypted data, and with encrypted headers.
 TEST(ExtractRar, CjkNamesUnderAKoreanPassword) {
-  const std::vector<std::wstring> lines = {L"資料\\表示.txt,7bytes", L"中文.txt,7bytes", L"한글.txt,7bytes"};
+  const std::vector<std::wstring> lines = {L"資料\\表示.txt 7", L"中文.txt 7", L"한글.txt 7"};
   for (const wchar_t* archive : {L"rar/cjk_password.rar", L"rar/cjk_headers.rar"}) {
     TempFolder temp;
     RecordingReport report;
     report.passwords = {L"비밀번호"};
-    const Extraction run = ExtractWith(ExtractRar, TestData(archive), temp / L"out", 0, &report);
+    const Recorded run = ExtractWith(ExtractRar, TestData(archive), temp / L"out", 0, &report);
     // RAR orders a solid archive's members itself.
     std::vector<std::wstring> got = run.lines;
     std::sort(got.begin(), got.end() - 1);
     std::vector<std::wstring> expected = lines;
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(Ended(expected), got) << Utf8(archive);
+    EXPECT_EQ(Done(expected), got) << Utf8(archive);
+    EXPECT_EQ(ArchiveFormat::Rar, report.format) << Utf8(archive);
     EXPECT_EQ("\xe8\xa1\xa8\xe7\xa4\xba\n", ReadBytes(temp / L"out\\資料\\表示.txt")) << Utf8(archive);
     EXPECT_EQ("\xed\x95\x9c\xea\xb8\x80\n", ReadBytes(temp / L"out\\한글.txt")) << Utf8(archive);
   }
@@ -254,11 +258,11 @@ TEST(ExtractRar, AStopOrNoPasswordWhileAskedEndsTheRun) {
   TempFolder temp;
   RecordingReport stopped;
   stopped.stopAtQuestion = 0;
-  EXPECT_EQ(Ended({L"a.txt,18bytes", kStopped}),
+  EXPECT_EQ(Done({L"a.txt 18", L"Stopped"}),
             ExtractWith(ExtractRar, Rar(L"test_read_format_rar5_encrypted.rar"), temp / L"one", 0, &stopped).lines);
   RecordingReport headers;
-  const Extraction locked = ExtractWith(ExtractRar, Rar(L"test_read_format_rar5_encrypted_filenames.rar"), temp / L"two", 0, &headers);
-  EXPECT_EQ(Ended({kNeedsPassword}), locked.lines);
+  const Recorded locked = ExtractWith(ExtractRar, Rar(L"test_read_format_rar5_encrypted_filenames.rar"), temp / L"two", 0, &headers);
+  EXPECT_EQ(Done({L"  NeedsPassword"}), locked.lines);
   // The run was busy while the box was up, so that Stop could reach it.
   EXPECT_TRUE(headers.started);
 }
@@ -274,15 +278,15 @@ TEST(ExtractRar, ExtractsArchivesTheTestsWrite) {
       {"empty", {}, {}, {}},
       {"folders and files",
        {{L"docs", "", true}, {L"docs\\a.txt", "512"}, {L"docs\\100%s.txt", "%"}, {L"empty.txt", ""}},
-       {L"docs,0bytes", L"docs\\a.txt,3bytes", L"docs\\100%s.txt,1bytes", L"empty.txt,0bytes"},
+       {L"docs 0", L"docs\\a.txt 3", L"docs\\100%s.txt 1", L"empty.txt 0"},
        {L"docs\\", L"docs\\100%s.txt", L"docs\\a.txt", L"empty.txt"}},
   };
   for (const auto& make : {MakeRar4, MakeRar5}) {
     for (const Case& c : cases) {
       TempFolder temp;
       ASSERT_TRUE(WriteBytes(temp / L"made.rar", make(c.members)));
-      const Extraction run = ExtractAlone(ExtractRar, temp.path(), temp / L"made.rar");
-      EXPECT_EQ(Ended(c.lines), run.lines) << c.what;
+      const Recorded run = ExtractAlone(ExtractRar, temp.path(), temp / L"made.rar");
+      EXPECT_EQ(Done(c.lines), run.lines) << c.what;
       EXPECT_EQ(c.tree, run.tree) << c.what;
     }
   }
@@ -303,15 +307,15 @@ TEST(ExtractRar, ReportsDamagedDataAndHeaders) {
     ASSERT_TRUE(WriteBytes(temp / L"header.rar", badHeader));
 
     TempFolder first;
-    const Extraction data = ExtractAlone(ExtractRar, first.path(), temp / L"data.rar");
-    EXPECT_EQ(Ended({L"one.txt,12bytes", L"two.txt,13bytes", kDamaged, L"three.txt,12bytes"}), data.lines);
+    const Recorded data = ExtractAlone(ExtractRar, first.path(), temp / L"data.rar");
+    EXPECT_EQ(Done({L"one.txt 12", L"two.txt 13", L"  Damaged", L"three.txt 12"}), data.lines);
     EXPECT_EQ((std::vector<std::wstring>{L"one.txt", L"three.txt"}), data.tree);
 
     TempFolder second;
-    const Extraction header = ExtractAlone(ExtractRar, second.path(), temp / L"header.rar");
+    const Recorded header = ExtractAlone(ExtractRar, second.path(), temp / L"header.rar");
     // The library still hands out the header whose checksum is wrong, and says so at the next
     // read: the damage is the archive's, past the last member read.
-    EXPECT_EQ(Ended({L"one.txt,12bytes", L"two.txt,13bytes", L"three.txt,12bytes", kArchiveDamaged}), header.lines);
+    EXPECT_EQ(Done({L"one.txt 12", L"two.txt 13", L"three.txt 12", L"ArchiveDamaged"}), header.lines);
   }
 }
 
@@ -334,20 +338,20 @@ TEST(ExtractRar, AMemberShorterThanItSaysIsDamaged) {
   } cases[] = {
       // Given its declared size before the data, the file is cut back to what came.
       {"4 MiB declared, 3 MiB stored", Declared(L"big.bin", std::string(3 << 20, 'b'), 4 << 20),
-       {L"big.bin,4194304bytes", kDamaged}, std::string(3 << 20, 'b')},
+       {L"big.bin 4194304", L"  Damaged"}, std::string(3 << 20, 'b')},
       {"100 bytes declared, 10 stored", Declared(L"short.txt", "0123456789", 100),
-       {L"short.txt,100bytes", kDamaged}, "0123456789"},
+       {L"short.txt 100", L"  Damaged"}, "0123456789"},
       {"an empty file declared as 10^19 bytes", Declared(L"empty.txt", "", 10000000000000000000ULL),
-       {L"empty.txt,10000000000000000000bytes", kDamaged}, ""},
-      {"as long as declared", Declared(L"whole.txt", "0123456789", 10), {L"whole.txt,10bytes"}, "0123456789"},
+       {L"empty.txt 10000000000000000000", L"  Damaged"}, ""},
+      {"as long as declared", Declared(L"whole.txt", "0123456789", 10), {L"whole.txt 10"}, "0123456789"},
   };
   for (const Case& c : cases) {
     TempFolder temp;
     ASSERT_TRUE(WriteBytes(temp / L"made.rar", MakeRar5({c.member, {L"after.txt", "a"}})));
-    const Extraction run = ExtractAlone(ExtractRar, temp.path(), temp / L"made.rar");
+    const Recorded run = ExtractAlone(ExtractRar, temp.path(), temp / L"made.rar");
     std::vector<std::wstring> lines = c.lines;
-    lines.push_back(L"after.txt,1bytes");
-    EXPECT_EQ(Ended(lines), run.lines) << c.what;
+    lines.push_back(L"after.txt 1");
+    EXPECT_EQ(Done(lines), run.lines) << c.what;
     ASSERT_TRUE(FileExists(temp / (L"out\\" + c.member.name))) << c.what;
     EXPECT_TRUE(c.written == ReadBytes(temp / (L"out\\" + c.member.name))) << c.what;
   }
@@ -358,8 +362,8 @@ TEST(ExtractRar, AMemberShorterThanItSaysIsDamaged) {
 TEST(ExtractRar, AnArchiveCutBetweenHeadersIsDamaged) {
   const std::vector<RarMember> three = {{L"a.txt", "a"}, {L"b.txt", "b"}, {L"c.txt", "c"}};
   const std::vector<RarMember> two = {{L"a.txt", "a"}, {L"b.txt", "b"}};
-  const std::vector<std::wstring> all = {L"a.txt,1bytes", L"b.txt,1bytes", L"c.txt,1bytes"};
-  const std::vector<std::wstring> lost = {L"a.txt,1bytes", L"b.txt,1bytes", L"c.txt,1bytes", kArchiveDamaged};
+  const std::vector<std::wstring> all = {L"a.txt 1", L"b.txt 1", L"c.txt 1"};
+  const std::vector<std::wstring> lost = {L"a.txt 1", L"b.txt 1", L"c.txt 1", L"ArchiveDamaged"};
   constexpr size_t kEnd5 = 8;  // bytes of the end-of-archive block
   constexpr size_t kEnd4 = 7;
   struct Case {
@@ -371,8 +375,8 @@ TEST(ExtractRar, AnArchiveCutBetweenHeadersIsDamaged) {
       {"RAR 5 without its end", WithoutLast(MakeRar5(three), kEnd5), lost},
       {"RAR 5 cut in its end", WithoutLast(MakeRar5(three), 3), lost},
       {"RAR 5 cut before the last member", WithoutLast(MakeRar5(two), kEnd5),
-       {L"a.txt,1bytes", L"b.txt,1bytes", kArchiveDamaged}},
-      {"RAR 5 cut after its main header", WithoutLast(MakeRar5({}), kEnd5), {kArchiveDamaged}},
+       {L"a.txt 1", L"b.txt 1", L"ArchiveDamaged"}},
+      {"RAR 5 cut after its main header", WithoutLast(MakeRar5({}), kEnd5), {L"ArchiveDamaged"}},
       {"RAR 5 padded with zeros, as RAR pads volumes", MakeRar5(three) + std::string(9, '\0'), all},
       // RAR can leave the block out of an archive that is not a volume.
       {"RAR 4 without its end", WithoutLast(MakeRar4(three), kEnd4), all},
@@ -382,8 +386,8 @@ TEST(ExtractRar, AnArchiveCutBetweenHeadersIsDamaged) {
   for (const Case& c : cases) {
     TempFolder temp;
     ASSERT_TRUE(WriteBytes(temp / L"made.rar", c.archive));
-    const Extraction run = ExtractAlone(ExtractRar, temp.path(), temp / L"made.rar");
-    EXPECT_EQ(Ended(c.lines), run.lines) << c.what;
+    const Recorded run = ExtractAlone(ExtractRar, temp.path(), temp / L"made.rar");
+    EXPECT_EQ(Done(c.lines), run.lines) << c.what;
   }
 }
 
@@ -394,15 +398,15 @@ TEST(ExtractRar, SharedArchivesEndAsTheirFormatSays) {
     std::vector<std::wstring> lines;
   } cases[] = {
       // Made without the block, which a RAR 4 archive may be.
-      {L"test_read_format_rar_noeof.rar", {L"test.txt,20bytes"}},
-      {L"test_read_format_rar5_owner_name_toolong.rar", {L"a,0bytes", kArchiveDamaged}},
+      {L"test_read_format_rar_noeof.rar", {L"test.txt 20"}},
+      {L"test_read_format_rar5_owner_name_toolong.rar", {L"a 0", L"ArchiveDamaged"}},
       // The first header is damaged: not a member can be read.
-      {L"test_read_format_rar5_dirdata.rar", {kArchiveDamaged}},
+      {L"test_read_format_rar5_dirdata.rar", {L"ArchiveDamaged"}},
   };
   for (const Case& c : cases) {
     TempFolder temp;
-    const Extraction run = ExtractAlone(ExtractRar, temp.path(), Rar(c.archive));
-    EXPECT_EQ(Ended(c.lines), run.lines) << Utf8(c.archive);
+    const Recorded run = ExtractAlone(ExtractRar, temp.path(), Rar(c.archive));
+    EXPECT_EQ(Done(c.lines), run.lines) << Utf8(c.archive);
   }
 }
 
@@ -437,19 +441,19 @@ TEST(ExtractRar, AFailedWriteCostsOnlyItsMember) {
     std::vector<std::wstring> lines;
   } cases[] = {
       {L"rar4", temp / L"4.rar",
-       {L"first.txt,1bytes", kCannotWrite, L"second.txt,1bytes", kCannotWrite, L"third.txt,1bytes", kCannotWrite}},
+       {L"first.txt 1", L"  CannotWrite", L"second.txt 1", L"  CannotWrite", L"third.txt 1", L"  CannotWrite"}},
       {L"rar5", temp / L"5.rar",
-       {L"first.txt,1bytes", kCannotWrite, L"second.txt,1bytes", kCannotWrite, L"third.txt,1bytes", kCannotWrite}},
+       {L"first.txt 1", L"  CannotWrite", L"second.txt 1", L"  CannotWrite", L"third.txt 1", L"  CannotWrite"}},
       // Each member's data continues the one before: the library reads the archive again for
       // the second; when that one fails as well, the third is not tried but listed.
       {L"solid", TestData(L"rar/solid.rar"),
-       {L"first.txt,640bytes", kCannotWrite, L"second.txt,704bytes", kCannotWrite, L"third.txt,640bytes",
-        kCannotWrite}},
+       {L"first.txt 640", L"  CannotWrite", L"second.txt 704", L"  CannotWrite", L"third.txt 640",
+        L"  CannotWrite"}},
   };
   for (const Case& c : cases) {
     const Pipes pipes(c.what, {L"first.txt", L"second.txt", L"third.txt"});
-    const Extraction run = ExtractWith(ExtractRar, c.archive, pipes.folder());
-    EXPECT_EQ(Ended(c.lines), run.lines) << Utf8(c.what);
+    const Recorded run = ExtractWith(ExtractRar, c.archive, pipes.folder());
+    EXPECT_EQ(Done(c.lines), run.lines) << Utf8(c.what);
   }
 }
 
@@ -489,51 +493,51 @@ TEST(ExtractRar, TheLogSaysWhatIsOnDisk) {
   } cases[] = {
       {"continued from a volume that is not there, RAR 4",
        MakeRar4({{L"a.txt", "a"}, Continued(L"b.txt", "b"), {L"c.txt", "c"}}),
-       {L"a.txt,1bytes", L"b.txt,1bytes", kCannotCreate, L"c.txt,1bytes"},
+       {L"a.txt 1", L"b.txt 1", L"  CannotCreate", L"c.txt 1"},
        {L"a.txt", L"c.txt"}},
       {"continued from a volume that is not there, RAR 5",
        MakeRar5({{L"a.txt", "a"}, Continued(L"b.txt", "b"), {L"c.txt", "c"}}),
-       {L"a.txt,1bytes", L"b.txt,1bytes", kCannotCreate, L"c.txt,1bytes"},
+       {L"a.txt 1", L"b.txt 1", L"  CannotCreate", L"c.txt 1"},
        {L"a.txt", L"c.txt"}},
       {"the first member continued", MakeRar5({Continued(L"b.txt", "b"), {L"c.txt", "c"}}),
-       {L"b.txt,1bytes", kDamaged, L"c.txt,1bytes"},
+       {L"b.txt 1", L"  Damaged", L"c.txt 1"},
        {L"c.txt"}},
       {"a Unix symbolic link, which the library does not make on Windows",
        MakeRar4({{L"target.txt", "t"}, Symlink(L"link", L"target.txt")}),
-       {L"target.txt,1bytes", L"link,10bytes", kCannotCreate},
+       {L"target.txt 1", L"link 10", L"  CannotCreate"},
        {L"target.txt"}},
       {"a hard link to a member that was written",
        MakeRar5({{L"dir\\target.txt", "t"}, HardLink(L"link", L"dir\\target.txt")}),
-       {L"dir\\target.txt,1bytes", L"link,0bytes"},
+       {L"dir\\target.txt 1", L"link 0"},
        {L"dir\\", L"dir\\target.txt", L"link"}},
       {"a hard link to a member that is not there", MakeRar5({HardLink(L"link", L"missing.txt"), {L"c.txt", "c"}}),
-       {L"link,0bytes", kCannotCreate, L"c.txt,1bytes"},
+       {L"link 0", L"  CannotCreate", L"c.txt 1"},
        {L"c.txt"}},
       // The library makes a hard link whatever its header says: a file.
       {"a hard link that says it is a folder",
        MakeRar5({{L"target.txt", "t"}, ToFolder(HardLink(L"link", L"target.txt")), {L"c.txt", "c"}}),
-       {L"target.txt,1bytes", L"link,0bytes", L"c.txt,1bytes"},
+       {L"target.txt 1", L"link 0", L"c.txt 1"},
        {L"c.txt", L"link", L"target.txt"}},
       // The library would make a folder for it, left empty where the system makes no link.
       {"a symbolic link to a folder, RAR 5",
        MakeRar5({{L"dir", "", true}, ToFolder(Symlink(L"dirlink", L"dir")), {L"c.txt", "c"}}),
-       {L"dir,0bytes", L"dirlink,3bytes", kCannotCreate, L"c.txt,1bytes"},
+       {L"dir 0", L"dirlink 3", L"  CannotCreate", L"c.txt 1"},
        {L"c.txt", L"dir\\"}},
       {"a symbolic link to a file, RAR 5", MakeRar5({{L"target.txt", "t"}, Symlink(L"link", L"target.txt")}),
-       {L"target.txt,1bytes", L"link,10bytes", kCannotCreate},
+       {L"target.txt 1", L"link 10", L"  CannotCreate"},
        {L"target.txt"}},
       {"a name the library cleans", MakeRar4({{L"r13<>|.txt", "r"}, {L"docs", "", true}}),
-       {L"r13___.txt,1bytes", L"docs,0bytes"},
+       {L"r13___.txt 1", L"docs 0"},
        {L"docs\\", L"r13___.txt"}},
       {"a path longer than MAX_PATH", MakeRar5({{deep, "d"}}),
-       {deep + L",1bytes"},
+       {deep + L" 1"},
        {deep.substr(0, 101), deep.substr(0, 202), deep}},
   };
   for (const Case& c : cases) {
     TempFolder temp;
     ASSERT_TRUE(WriteBytes(temp / L"made.rar", c.archive));
-    const Extraction run = ExtractAlone(ExtractRar, temp.path(), temp / L"made.rar");
-    EXPECT_EQ(Ended(c.lines), run.lines) << c.what;
+    const Recorded run = ExtractAlone(ExtractRar, temp.path(), temp / L"made.rar");
+    EXPECT_EQ(Done(c.lines), run.lines) << c.what;
     EXPECT_EQ(c.tree, run.tree) << c.what;
   }
 }
@@ -543,7 +547,7 @@ TEST(ExtractRar, TheLogSaysWhatIsOnDisk) {
 void ExpectLogMatchesDisk(const std::vector<std::wstring>& lines, const std::wstring& out, const wchar_t* archive) {
   for (size_t i = 0; i + 1 < lines.size(); ++i) {
     if (lines[i][0] == L' ') continue;
-    const std::wstring name = lines[i].substr(0, lines[i].rfind(L','));
+    const std::wstring name = lines[i].substr(0, lines[i].rfind(L' '));
     const bool failed = lines[i + 1][0] == L' ';
     const bool there = GetFileAttributesW((out + L"\\" + name).c_str()) != INVALID_FILE_ATTRIBUTES;
     EXPECT_NE(failed, there) << Utf8(archive) << ": " << Utf8(lines[i]);
@@ -558,24 +562,24 @@ TEST(ExtractRar, ReportsTheLinksAndContinuedMembersOfTheSharedArchives) {
     std::vector<std::wstring> lines;  // empty: only the log and the disk are compared
   } cases[] = {
       {L"test_read_format_rar.rar",
-       {L"test.txt,20bytes", L"testlink,8bytes", kCannotCreate, L"testdir\\test.txt,20bytes", L"testdir,0bytes",
-        L"testemptydir,0bytes"}},
+       {L"test.txt 20", L"testlink 8", L"  CannotCreate", L"testdir\\test.txt 20", L"testdir 0",
+        L"testemptydir 0"}},
       // Opened at its second volume: the first member began in the first, and its rest in the
       // third volume is listed again.
       {L"test_read_format_rar5_multiarchive.part02.rar",
-       {bin + L"bsdcat_test,144608bytes", kDamaged, bin + L"bsdcat_test,144608bytes", kCannotCreate,
-        bin + L"bsdtar_test,365672bytes"}},
+       {bin + L"bsdcat_test 144608", L"  Damaged", bin + L"bsdcat_test 144608", L"  CannotCreate",
+        bin + L"bsdtar_test 365672"}},
       {L"test_read_format_rar5_symlink.rar",
-       {L"file.txt,5bytes", L"symlink.txt,8bytes", kCannotCreate, L"dirlink,3bytes", kCannotCreate, L"dir,0bytes"}},
+       {L"file.txt 5", L"symlink.txt 8", L"  CannotCreate", L"dirlink 3", L"  CannotCreate", L"dir 0"}},
       {L"test_read_format_rar5_hardlink.rar", {}},
       {L"test_read_format_rar_unicode.rar", {}},
       {L"test_rar_multivolume_uncompressed_files.part01.rar", {}},
   };
   for (const Case& c : cases) {
     TempFolder temp;
-    const Extraction run = ExtractAlone(ExtractRar, temp.path(), Rar(c.archive));
+    const Recorded run = ExtractAlone(ExtractRar, temp.path(), Rar(c.archive));
     if (!c.lines.empty()) {
-      EXPECT_EQ(Ended(c.lines), run.lines) << Utf8(c.archive);
+      EXPECT_EQ(Done(c.lines), run.lines) << Utf8(c.archive);
     }
     ExpectLogMatchesDisk(run.lines, temp / L"out", c.archive);
   }
@@ -592,8 +596,8 @@ TEST(ExtractRar, LongPathsAreWritten) {
   for (const auto& make : {MakeRar4, MakeRar5}) {
     TempFolder temp;
     ASSERT_TRUE(WriteBytes(temp / L"long.rar", make({{name, "deep"}})));
-    const Extraction run = ExtractAlone(ExtractRar, temp.path(), temp / L"long.rar");
-    EXPECT_EQ(Ended({name + L",4bytes"}), run.lines);
+    const Recorded run = ExtractAlone(ExtractRar, temp.path(), temp / L"long.rar");
+    EXPECT_EQ(Done({name + L" 4"}), run.lines);
     EXPECT_EQ("deep", ReadBytes(L"\\\\?\\" + temp.path() + L"\\out\\" + name));
   }
 }
@@ -658,14 +662,14 @@ TEST(ExtractRar, FilesComeOutAsTheLibraryWritesThem) {
   members[4].attributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE;
   std::vector<std::wstring> lines;
   for (const RarMember& member : members) {
-    lines.push_back(member.name + L"," + std::to_wstring(member.data.size()) + L"bytes");
+    lines.push_back(member.name + L" " + std::to_wstring(member.data.size()));
   }
   for (const auto& make : {MakeRar4, MakeRar5}) {
     TempFolder temp;
     ASSERT_TRUE(WriteBytes(temp / L"made.rar", make(members)));
     ExtractByLibrary(temp / L"made.rar", temp / L"library\\");
-    const Extraction run = ExtractAlone(ExtractRar, temp.path(), temp / L"made.rar");
-    EXPECT_EQ(Ended(lines), run.lines);
+    const Recorded run = ExtractAlone(ExtractRar, temp.path(), temp / L"made.rar");
+    EXPECT_EQ(Done(lines), run.lines);
     ASSERT_EQ(ListTree(temp / L"library"), run.tree);
     for (const std::wstring& entry : run.tree) {
       if (entry.back() == L'\\') continue;
@@ -695,8 +699,8 @@ TEST(ExtractRar, AMemberWithStreamsIsWholeAndTheMembersAfterItFollow) {
   for (const auto& make : {MakeRar4, MakeRar5}) {
     TempFolder temp;
     ASSERT_TRUE(WriteBytes(temp / L"streams.rar", make(members)));
-    const Extraction run = ExtractAlone(ExtractRar, temp.path(), temp / L"streams.rar");
-    EXPECT_EQ(Ended({L"first.txt,1bytes", L"a.txt,9bytes", L"b.txt,1bytes", L"big.bin,3145728bytes", L"c.txt,1bytes"}),
+    const Recorded run = ExtractAlone(ExtractRar, temp.path(), temp / L"streams.rar");
+    EXPECT_EQ(Done({L"first.txt 1", L"a.txt 9", L"b.txt 1", L"big.bin 3145728", L"c.txt 1"}),
               run.lines);
     for (const RarMember& member : members) {
       EXPECT_TRUE(member.data == ReadBytes(temp / L"out\\" + member.name)) << Utf8(member.name);
@@ -714,7 +718,7 @@ TEST(ExtractRar, ABurstOfSmallFilesIsLoggedInOrderWithFailuresInTheirPlace) {
     const std::wstring name = L"many\\" + std::to_wstring(i) + L".txt";
     const size_t size = i == 250 ? size_t(2) << 20 : size_t(100 + i);
     members.push_back({name, std::string(size, char('a' + i % 26))});
-    lines.push_back(name + L"," + std::to_wstring(size) + L"bytes");
+    lines.push_back(name + L" " + std::to_wstring(size));
   }
   // A folder in the way of one member, another member's file held open.
   ASSERT_TRUE(CreateDirectoryW((temp / L"out").c_str(), nullptr));
@@ -724,12 +728,12 @@ TEST(ExtractRar, ABurstOfSmallFilesIsLoggedInOrderWithFailuresInTheirPlace) {
   ScopedFileHandle held(
       CreateFileW((temp / L"out\\many\\200.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
   ASSERT_TRUE(held);
-  lines.insert(lines.begin() + 201, kCannotCreate);
-  lines.insert(lines.begin() + 151, kCannotCreate);
+  lines.insert(lines.begin() + 201, L"  CannotCreate");
+  lines.insert(lines.begin() + 151, L"  CannotCreate");
   for (const auto& make : {MakeRar4, MakeRar5}) {
     ASSERT_TRUE(WriteBytes(temp / L"many.rar", make(members)));
-    const Extraction run = ExtractAlone(ExtractRar, temp.path(), temp / L"many.rar");
-    EXPECT_EQ(Ended(lines), run.lines);
+    const Recorded run = ExtractAlone(ExtractRar, temp.path(), temp / L"many.rar");
+    EXPECT_EQ(Done(lines), run.lines);
     EXPECT_EQ(301u, run.tree.size());
     EXPECT_TRUE(members[299].data == ReadBytes(temp / L"out\\many\\299.txt"));
     EXPECT_TRUE(members[250].data == ReadBytes(temp / L"out\\many\\250.txt"));
@@ -753,8 +757,8 @@ TEST(ExtractRar, AFailedWriteOfAFileWrittenHereCostsOnlyItsMember) {
   for (const auto& make : {MakeRar4, MakeRar5}) {
     TempFolder temp;
     ASSERT_TRUE(WriteBytes(temp / L"w.rar", make(members)));
-    EXPECT_EQ(Ended({L"full,3145728bytes", kCannotWrite, L"full,1bytes", kCannotWrite}),
-              ExtractWith(ExtractRar, temp / L"w.rar", L"Z:\\dev").lines);
+    EXPECT_EQ(Done({L"full 3145728", L"  CannotWrite", L"full 1", L"  CannotWrite"}),
+              RecordedLines(ExtractRar, temp / L"w.rar", L"Z:\\dev"));
   }
   EXPECT_EQ(FILE_TYPE_CHAR, [] {
     ScopedFileHandle full(CreateFileW(L"Z:\\dev\\full", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,

@@ -20,8 +20,9 @@ TEST(ExtractZip, NotAZipIsLeftToTheNextFormat) {
   TempFolder temp;
   ASSERT_TRUE(WriteBytes(temp / L"text.zip", "hello"));
   RecordingReport report;
-  // No line, not even the end of a run, and never started: the dialog would not turn busy.
-  EXPECT_TRUE(ExtractWith(ExtractZip, temp / L"text.zip", temp / L"out", 0, &report).lines.empty());
+  // Nothing told, and never started: the dialog would not turn busy.
+  EXPECT_EQ(std::vector<std::wstring>{L"NotThisFormat"},
+            ExtractWith(ExtractZip, temp / L"text.zip", temp / L"out", 0, &report).lines);
   EXPECT_FALSE(report.started);
 }
 
@@ -47,15 +48,15 @@ TEST(ExtractZip, NamesAreDecodedFromTheChosenCodePage) {
       TempFolder temp;
       // A wrongly decoded name may hold characters that file names cannot, which ends the walk.
       ASSERT_TRUE(MakeZip(temp / L"names.zip", {{"plain.txt", "ascii"}, {c.stored, "data"}}));
-      const Extraction run = ExtractAlone(ExtractZip, temp.path(), temp / L"names.zip", row);
+      const Recorded run = ExtractAlone(ExtractZip, temp.path(), temp / L"names.zip", row);
       const std::wstring shown = run.lines.size() < 2 ? L"" : run.lines[1];
       std::wstring logged = c.name;
       std::replace(logged.begin(), logged.end(), L'\\', L'/');
       if (row == c.row) {
-        EXPECT_EQ(Ended({L"plain.txt,5bytes", logged + L",4bytes"}), run.lines);
+        EXPECT_EQ(Done({L"plain.txt 5", logged + L" 4"}), run.lines);
         EXPECT_EQ("data", ReadBytes(temp / L"out\\" + c.name));
       } else {
-        EXPECT_NE(logged + L",4bytes", shown) << "row " << row;
+        EXPECT_NE(logged + L" 4", shown) << "row " << row;
         EXPECT_FALSE(FileExists(temp / L"out\\" + c.name)) << "row " << row;
       }
       EXPECT_EQ("ascii", ReadBytes(temp / L"out\\plain.txt")) << "row " << row;
@@ -70,35 +71,38 @@ TEST(ExtractZip, ExtractsRealArchivesFromOtherTools) {
     int row;
     std::vector<std::wstring> lines;
     std::vector<std::wstring> files;  // below the destination
+    bool asks = false;                // for the password, once: nothing else comes up over the dialog
   } cases[] = {
       {L"zip/libarchive/test_read_format_zip_filename_cp932.zip", k932,
-       {L"表だよ/一覧表.txt,5bytes", L"表だよ/漢字.txt,5bytes"},
+       {L"表だよ/一覧表.txt 5", L"表だよ/漢字.txt 5"},
        {L"表だよ\\", L"表だよ\\一覧表.txt", L"表だよ\\漢字.txt"}},
-      {L"zip/zip2/tests/data/chinese.zip", k936, {L"七个房间.txt,47893bytes"}, {L"七个房间.txt"}},
-      {L"zip/zip2/tests/data/non_utf8.zip", k936, {L"中文,16bytes", L"擔暥,18bytes"}, {L"中文", L"擔暥"}},
-      {L"zip/zip2/tests/data/non_utf8.zip", k932, {L"ﾖﾐﾎﾄ,16bytes", L"日文,18bytes"}, {L"日文", L"ﾖﾐﾎﾄ"}},
+      {L"zip/zip2/tests/data/chinese.zip", k936, {L"七个房间.txt 47893"}, {L"七个房间.txt"}},
+      {L"zip/zip2/tests/data/non_utf8.zip", k936, {L"中文 16", L"擔暥 18"}, {L"中文", L"擔暥"}},
+      {L"zip/zip2/tests/data/non_utf8.zip", k932, {L"ﾖﾐﾎﾄ 16", L"日文 18"}, {L"日文", L"ﾖﾐﾎﾄ"}},
       {L"zip/libarchive/test_read_format_zip_filename_utf8_jp.zip", k949,
-       {L"表だよ/一覧表.txt,5bytes", L"表だよ/漢字.txt,5bytes"},
+       {L"表だよ/一覧表.txt 5", L"表だよ/漢字.txt 5"},
        {L"表だよ\\", L"表だよ\\一覧表.txt", L"表だよ\\漢字.txt"}},
-      {L"zip/libarchive/test_read_format_zip_zip64a.zip", k932, {L"-,6bytes"}, {L"-"}},
-      {L"zip/libarchive/test_read_format_zip_zip64b.zip", k932, {L"-,6bytes"}, {L"-"}},
+      {L"zip/libarchive/test_read_format_zip_zip64a.zip", k932, {L"- 6"}, {L"-"}},
+      {L"zip/libarchive/test_read_format_zip_zip64b.zip", k932, {L"- 6"}, {L"-"}},
       // The drive's colon is written as '_', so the name stays below the destination.
-      {L"zip/yauzl/test/failure/absolute path C xt.zip", k932, {L"C_/xt,5bytes", L"b.txt,5bytes"},
+      {L"zip/yauzl/test/failure/absolute path C xt.zip", k932, {L"C_/xt 5", L"b.txt 5"},
        {L"C_\\", L"C_\\xt", L"b.txt"}},
-      {L"zip/yauzl/test/failure/absolute path atxt.zip", k932, {L"파일 열기 실패:/atxt", L"b.txt,5bytes"}, {L"b.txt"}},
-      {L"zip/yauzl/test/failure/invalid relative path xt.zip", k932, {L"파일 열기 실패:../xt", L"b.txt,5bytes"}, {L"b.txt"}},
+      {L"zip/yauzl/test/failure/absolute path atxt.zip", k932, {L"CannotOpen /atxt", L"b.txt 5"}, {L"b.txt"}},
+      {L"zip/yauzl/test/failure/invalid relative path xt.zip", k932, {L"CannotOpen ../xt", L"b.txt 5"}, {L"b.txt"}},
       // No password given: each encrypted member says so, and nothing is written.
       {L"zip/libarchive/test_read_format_zip_traditional_encryption_data.zip", k932,
-       {L"bar.txt,495bytes", kNeedsPassword, L"foo.txt,495bytes", kNeedsPassword}, {}},
-      {L"zip/jszip/test/ref/invalid/crc32.zip", k932, {L"Hello.txt,12bytes", kDamaged}, {L"Hello.txt"}},
-      {L"zip/libarchive/test_read_format_zip_bzip2.zipx", k932, {L"vimrc,912bytes"}, {L"vimrc"}},
+       {L"bar.txt 495", L"  NeedsPassword", L"foo.txt 495", L"  NeedsPassword"}, {}, true},
+      {L"zip/jszip/test/ref/invalid/crc32.zip", k932, {L"Hello.txt 12", L"  Damaged"}, {L"Hello.txt"}},
+      {L"zip/libarchive/test_read_format_zip_bzip2.zipx", k932, {L"vimrc 912"}, {L"vimrc"}},
   };
   for (const Case& c : cases) {
     TempFolder temp;
-    const Extraction run = ExtractAlone(ExtractZip, temp.path(), Fixture(c.archive), c.row);
-    EXPECT_EQ(Ended(c.lines), run.lines) << Utf8(c.archive);
+    RecordingReport report;
+    const Recorded run = ExtractWith(ExtractZip, Fixture(c.archive), temp / L"out\\", c.row, &report);
+    EXPECT_EQ(Done(c.lines), run.lines) << Utf8(c.archive);
     EXPECT_EQ(c.files, run.tree) << Utf8(c.archive);
-    EXPECT_TRUE(run.boxes.empty()) << Utf8(c.archive);
+    EXPECT_EQ(c.asks ? std::vector<bool>{false} : std::vector<bool>{}, report.asked) << Utf8(c.archive);
+    EXPECT_EQ(ArchiveFormat::Zip, report.format) << Utf8(c.archive);
   }
 }
 
@@ -110,10 +114,8 @@ TEST(ExtractZip, WritesFoldersEmptyFilesAndPercentSigns) {
                                         {"100%s%d%n.txt", "%"},
                                         {"stored.txt", "kept as it is", 0},
                                         {"a\\back.txt", "backslash"}}));
-  const Extraction run = ExtractAlone(ExtractZip, temp.path(), temp / L"a.zip");
-  EXPECT_EQ(Ended({L"a/b/c.txt,3bytes", L"empty.txt,0bytes", L"100%s%d%n.txt,1bytes", L"stored.txt,13bytes",
-                   L"a\\back.txt,9bytes"}),
-            run.lines);
+  const Recorded run = ExtractAlone(ExtractZip, temp.path(), temp / L"a.zip");
+  EXPECT_EQ(Done({L"a/b/c.txt 3", L"empty.txt 0", L"100%s%d%n.txt 1", L"stored.txt 13", L"a\\back.txt 9"}), run.lines);
   EXPECT_EQ((std::vector<std::wstring>{L"100%s%d%n.txt", L"a\\", L"a\\b\\", L"a\\b\\c.txt", L"a\\back.txt",
                                        L"empty.txt", L"stored.txt"}),
             run.tree);
@@ -127,8 +129,8 @@ TEST(ExtractZip, ExtractingAgainOverwritesAndAFolderInTheWayIsPassedOver) {
   ASSERT_TRUE(CreateDirectoryW((temp / L"out").c_str(), nullptr));
   ASSERT_TRUE(WriteBytes(temp / L"out\\x.txt", "an older and longer text"));
   ASSERT_TRUE(CreateDirectoryW((temp / L"out\\taken").c_str(), nullptr));
-  const Extraction run = ExtractAlone(ExtractZip, temp.path(), temp / L"a.zip");
-  EXPECT_EQ(Ended({L"x.txt,3bytes", L"y.txt,1bytes"}), run.lines);
+  const Recorded run = ExtractAlone(ExtractZip, temp.path(), temp / L"a.zip");
+  EXPECT_EQ(Done({L"x.txt 3", L"y.txt 1"}), run.lines);
   EXPECT_EQ("new", ReadBytes(temp / L"out\\x.txt"));
   EXPECT_TRUE(FolderExists(temp / L"out\\taken"));
 }
@@ -137,7 +139,7 @@ TEST(ExtractZip, TakesDestinationsWithAndWithoutTheirBackslash) {
   for (const wchar_t* suffix : {L"out", L"out\\", L"out/"}) {
     TempFolder temp;
     ASSERT_TRUE(MakeZip(temp / L"a.zip", {{"f.txt", "f"}}));
-    EXPECT_EQ(Ended({L"f.txt,1bytes"}), ExtractWith(ExtractZip, temp / L"a.zip", temp.path() + L"\\" + suffix).lines)
+    EXPECT_EQ(Done({L"f.txt 1"}), ExtractWith(ExtractZip, temp / L"a.zip", temp.path() + L"\\" + suffix).lines)
         << Utf8(suffix);
     EXPECT_EQ("f", ReadBytes(temp / L"out\\f.txt")) << Utf8(suffix);
   }
@@ -156,18 +158,18 @@ TEST(ExtractZip, UnsafeNamesArePassedOver) {
   std::vector<std::wstring> expected;
   for (const char* name : names) {
     entries.push_back({name, "evil"});
-    expected.push_back(kOpenFailed + Widen(name));
+    expected.push_back(L"CannotOpen " + Widen(name));
   }
   // A drive's or a stream's colon is written as '_': the names stay below the destination.
   for (const char* name : {"C:evil.txt", "C:/evil.txt", "a:b.txt", "x.txt:stream"}) entries.push_back({name, "colon"});
   for (const wchar_t* name : {L"C_evil.txt", L"C_/evil.txt", L"a_b.txt", L"x.txt_stream"}) {
-    expected.push_back(name + std::wstring(L",5bytes"));
+    expected.push_back(name + std::wstring(L" 5"));
   }
   entries.push_back({"good.txt", "good"});
-  expected.push_back(L"good.txt,4bytes");
+  expected.push_back(L"good.txt 4");
   ASSERT_TRUE(CreateDirectoryW((temp / L"deep").c_str(), nullptr));
   ASSERT_TRUE(MakeZip(temp / L"evil.zip", entries));
-  EXPECT_EQ(Ended(expected), ExtractWith(ExtractZip, temp / L"evil.zip", temp / L"deep\\out\\").lines);
+  EXPECT_EQ(Done(expected), ExtractWith(ExtractZip, temp / L"evil.zip", temp / L"deep\\out\\").lines);
   EXPECT_EQ((std::vector<std::wstring>{L"deep\\", L"deep\\out\\", L"deep\\out\\C_\\", L"deep\\out\\C_\\evil.txt",
                                        L"deep\\out\\C_evil.txt", L"deep\\out\\a_b.txt", L"deep\\out\\good.txt",
                                        L"deep\\out\\x.txt_stream", L"evil.zip"}),
@@ -193,12 +195,11 @@ TEST(ExtractZip, LongNamesAndPathsAreWritten) {
                                            {deep + "deep.txt", "d"},
                                            {tooLong, "t"},
                                            {"ok.txt", "z"}}));
-  const Extraction run = ExtractAlone(ExtractZip, temp.path(), temp / L"long.zip");
+  const Recorded run = ExtractAlone(ExtractZip, temp.path(), temp / L"long.zip");
   std::wstring wideDeep = Widen(deep);
   const std::wstring shown932(140, L'表');
-  EXPECT_EQ(Ended({Widen(std::string(250, 'n') + ".txt") + L",1bytes", Widen(utf8Name) + L",1bytes",
-                   shown932 + L",1bytes", wideDeep + L"deep.txt,1bytes", kOpenFailed + Widen(tooLong),
-                   L"ok.txt,1bytes"}),
+  EXPECT_EQ(Done({Widen(std::string(250, 'n') + ".txt") + L" 1", Widen(utf8Name) + L" 1", shown932 + L" 1",
+                  wideDeep + L"deep.txt 1", L"CannotOpen " + Widen(tooLong), L"ok.txt 1"}),
             run.lines);
   std::wstring onDisk = wideDeep;
   for (wchar_t& c : onDisk) c = c == L'/' ? L'\\' : c;
@@ -226,14 +227,14 @@ TEST(ExtractZip, Utf8NamesComeOutComposed) {
   const std::wstring decomposed = L"\x1112\x1161\x11AB\x1100\x1173\x11AF";
   TempFolder temp;
   ASSERT_TRUE(MakeZip(temp / L"mac.zip", {{Utf8(decomposed + L".txt"), "mac"}, {Utf8(L"폴더/" + decomposed + L"2.txt"), "f", 8, true}}));
-  const Extraction run = ExtractAlone(ExtractZip, temp.path(), temp / L"mac.zip", kUtf8);
-  EXPECT_EQ(Ended({L"한글.txt,3bytes", L"폴더/한글2.txt,1bytes"}), run.lines);
+  const Recorded run = ExtractAlone(ExtractZip, temp.path(), temp / L"mac.zip", kUtf8);
+  EXPECT_EQ(Done({L"한글.txt 3", L"폴더/한글2.txt 1"}), run.lines);
   EXPECT_EQ((std::vector<std::wstring>{L"폴더\\", L"폴더\\한글2.txt", L"한글.txt"}), run.tree);
   // Under a CJK row the unflagged name is read as that page would, the flagged one stays UTF-8.
-  const Extraction korean = ExtractAlone(ExtractZip, temp.path(), temp / L"mac.zip", k949);
+  const Recorded korean = ExtractAlone(ExtractZip, temp.path(), temp / L"mac.zip", k949);
   ASSERT_EQ(3u, korean.lines.size());
-  EXPECT_NE(L"한글.txt,3bytes", korean.lines[0]);
-  EXPECT_EQ(L"폴더/한글2.txt,1bytes", korean.lines[1]);
+  EXPECT_NE(L"한글.txt 3", korean.lines[0]);
+  EXPECT_EQ(L"폴더/한글2.txt 1", korean.lines[1]);
 }
 
 // A name that the writer's code page could not hold arrives as '?', and its exact form in the
@@ -247,8 +248,8 @@ TEST(ExtractZip, TheUnicodePathFieldNamesTheMemberWhateverTheRow) {
                        {"stale.txt", "old", 8, false, nullptr, 0, UnicodePathField("other.txt", "\xed\x95\x9c.txt")}}));
   for (int row : {k932, k949}) {
     TempFolder out;
-    const Extraction run = ExtractAlone(ExtractZip, out.path(), temp / L"u.zip", row);
-    EXPECT_EQ(Ended({L"表한.txt,4bytes", L"stale.txt,3bytes"}), run.lines) << row;
+    const Recorded run = ExtractAlone(ExtractZip, out.path(), temp / L"u.zip", row);
+    EXPECT_EQ(Done({L"表한.txt 4", L"stale.txt 3"}), run.lines) << row;
     EXPECT_EQ("kept", ReadBytes(out / L"out\\表한.txt")) << row;
   }
 }
@@ -261,9 +262,8 @@ TEST(ExtractZip, EncryptedMembersWithoutThePasswordAreSkippedAndTheWalkGoesOn) {
                                         {"stored secret.txt", "secret", 0, false, "pass"},
                                         {"open.txt", "open"}}));
   RecordingReport report;
-  const Extraction run = ExtractWith(ExtractZip, temp / L"e.zip", temp / L"out", 0, &report);
-  EXPECT_EQ(Ended({L"secret.txt,11bytes", kNeedsPassword, L"stored secret.txt,6bytes", kNeedsPassword,
-                   L"open.txt,4bytes"}),
+  const Recorded run = ExtractWith(ExtractZip, temp / L"e.zip", temp / L"out", 0, &report);
+  EXPECT_EQ(Done({L"secret.txt 11", L"  NeedsPassword", L"stored secret.txt 6", L"  NeedsPassword", L"open.txt 4"}),
             run.lines);
   EXPECT_EQ((std::vector<std::wstring>{L"open.txt"}), run.tree);
   EXPECT_EQ(std::vector<bool>{false}, report.asked);
@@ -287,20 +287,20 @@ TEST(ExtractZip, PasswordsAreAskedForOnceAndAgainWhenWrong) {
       {"right, then the second one",
        {L"one", L"two"},
        {false, true},
-       {L"one.txt,12bytes", L"open.txt,4bytes", L"again.txt,13bytes", L"two.txt,13bytes"},
+       {L"one.txt 12", L"open.txt 4", L"again.txt 13", L"two.txt 13"},
        {L"again.txt", L"one.txt", L"open.txt", L"two.txt"}},
       {"wrong, right, then cancelled at the second",
        {L"wrong", L"one", nullptr},
        {false, true, true},
-       {L"one.txt,12bytes", L"open.txt,4bytes", L"again.txt,13bytes", L"two.txt,13bytes", kNeedsPassword},
+       {L"one.txt 12", L"open.txt 4", L"again.txt 13", L"two.txt 13", L"  NeedsPassword"},
        {L"again.txt", L"one.txt", L"open.txt"}},
   };
   for (const auto& c : cases) {
     TempFolder out;
     RecordingReport report;
     report.passwords = c.answers;
-    const Extraction run = ExtractWith(ExtractZip, temp / L"p.zip", out / L"out", 0, &report);
-    EXPECT_EQ(Ended(c.lines), run.lines) << c.what;
+    const Recorded run = ExtractWith(ExtractZip, temp / L"p.zip", out / L"out", 0, &report);
+    EXPECT_EQ(Done(c.lines), run.lines) << c.what;
     EXPECT_EQ(c.tree, run.tree) << c.what;
     EXPECT_EQ(c.asked, report.asked) << c.what;
     EXPECT_EQ("first secret", ReadBytes(out / L"out\\one.txt")) << c.what;
@@ -314,8 +314,8 @@ TEST(ExtractZip, AStopWhileThePasswordIsAskedForEndsTheRun) {
                                         {"after.txt", "after"}}));
   RecordingReport report;
   report.stopAtQuestion = 0;
-  const Extraction run = ExtractWith(ExtractZip, temp / L"s.zip", temp / L"out", 0, &report);
-  EXPECT_EQ(Ended({L"open.txt,4bytes", kStopped}), run.lines);
+  const Recorded run = ExtractWith(ExtractZip, temp / L"s.zip", temp / L"out", 0, &report);
+  EXPECT_EQ(Done({L"open.txt 4", L"Stopped"}), run.lines);
   EXPECT_EQ((std::vector<std::wstring>{L"open.txt"}), run.tree);
 }
 
@@ -327,21 +327,21 @@ TEST(ExtractZip, EveryCommonMethodAndEncryption) {
     const wchar_t* password;
     std::vector<std::wstring> lines;
   } cases[] = {
-      {L"mixed.zip", nullptr, {L"first.txt,3000bytes", L"second.txt,70000bytes", L"third.txt,3000bytes"}},
-      {L"deflate64.zip", nullptr, {L"見本.txt,153000bytes"}},
-      {L"bzip2.zip", nullptr, {L"样本.txt,153000bytes"}},
-      {L"zipcrypto.zip", L"secret", {L"hello.txt,13bytes", L"small.txt,3000bytes"}},
-      {L"aes256.zip", L"secret", {L"hello.txt,13bytes", L"noise.bin,70000bytes", L"표본.txt,70000bytes"}},
-      {L"aes128.zip", L"secret", {L"small.txt,3000bytes"}},
-      {L"aes256_deflate64.zip", L"secret", {L"mid.txt,70000bytes"}},
-      {L"ppmd.zip", nullptr, {kOpenFailed + std::wstring(L"small.txt (method 98: PPMd)")}},
+      {L"mixed.zip", nullptr, {L"first.txt 3000", L"second.txt 70000", L"third.txt 3000"}},
+      {L"deflate64.zip", nullptr, {L"見本.txt 153000"}},
+      {L"bzip2.zip", nullptr, {L"样本.txt 153000"}},
+      {L"zipcrypto.zip", L"secret", {L"hello.txt 13", L"small.txt 3000"}},
+      {L"aes256.zip", L"secret", {L"hello.txt 13", L"noise.bin 70000", L"표본.txt 70000"}},
+      {L"aes128.zip", L"secret", {L"small.txt 3000"}},
+      {L"aes256_deflate64.zip", L"secret", {L"mid.txt 70000"}},
+      {L"ppmd.zip", nullptr, {L"CannotOpen small.txt (method 98: PPMd)"}},
   };
   for (const auto& c : cases) {
     TempFolder temp;
     RecordingReport report;
     if (c.password != nullptr) report.passwords = {c.password};
-    const Extraction run = ExtractWith(ExtractZip, TestData(std::wstring(L"zip/") + c.archive), temp / L"out", 0, &report);
-    EXPECT_EQ(Ended(c.lines), run.lines) << Utf8(c.archive);
+    const Recorded run = ExtractWith(ExtractZip, TestData(std::wstring(L"zip/") + c.archive), temp / L"out", 0, &report);
+    EXPECT_EQ(Done(c.lines), run.lines) << Utf8(c.archive);
   }
 }
 
@@ -427,8 +427,8 @@ TEST(ExtractZip, AnUnsupportedMethodFailsAloneWithItsName) {
   for (const auto& c : cases) {
     ASSERT_TRUE(WriteBytes(temp / L"m.zip", WithMethod(ReadBytes(temp / L"m.zip"), "bz.txt", c.method)));
     TempFolder out;
-    const Extraction run = ExtractAlone(ExtractZip, out.path(), temp / L"m.zip");
-    EXPECT_EQ(Ended({L"first.txt,1bytes", kOpenFailed + std::wstring(c.line), L"after.txt,1bytes"}), run.lines)
+    const Recorded run = ExtractAlone(ExtractZip, out.path(), temp / L"m.zip");
+    EXPECT_EQ(Done({L"first.txt 1", L"CannotOpen " + std::wstring(c.line), L"after.txt 1"}), run.lines)
         << int(c.method);
   }
 }
@@ -488,7 +488,7 @@ TEST(ExtractZip, FilesKeepTheirMembersTimes) {
   }
   TempFolder temp;
   ASSERT_TRUE(MakeZip(temp / L"t.zip", entries));
-  const Extraction run = ExtractAlone(ExtractZip, temp.path(), temp / L"t.zip");
+  const Recorded run = ExtractAlone(ExtractZip, temp.path(), temp / L"t.zip");
   ASSERT_EQ(std::size(cases) + 1, run.lines.size());
   for (const Case& c : cases) {
     EXPECT_EQ(c.expected, ModifiedTicks(temp / (L"out\\" + Widen(c.name)))) << c.name;
@@ -509,17 +509,17 @@ TEST(ExtractZip, NamesWindowsForbidsAreWrittenWithUnderscores) {
                  {"dir|x/in.txt", L"dir_x/in.txt"}};
   for (const auto& c : written) {
     entries.push_back({c.stored, "x"});
-    expected.push_back(c.written + std::wstring(L",1bytes"));
+    expected.push_back(c.written + std::wstring(L" 1"));
   }
   for (const char* name : {"tab\tname.txt", "bell\x01.txt", "unit\x1f.txt"}) {
     entries.push_back({name, "x"});
-    expected.push_back(kOpenFailed + Widen(name));
+    expected.push_back(L"CannotOpen " + Widen(name));
   }
   entries.push_back({"after.txt", "2"});
-  expected.push_back(L"after.txt,1bytes");
+  expected.push_back(L"after.txt 1");
   ASSERT_TRUE(MakeZip(temp / L"c.zip", entries));
-  const Extraction run = ExtractAlone(ExtractZip, temp.path(), temp / L"c.zip");
-  EXPECT_EQ(Ended(expected), run.lines);
+  const Recorded run = ExtractAlone(ExtractZip, temp.path(), temp / L"c.zip");
+  EXPECT_EQ(Done(expected), run.lines);
   EXPECT_EQ((std::vector<std::wstring>{L"a_b.txt", L"after.txt", L"bad_name.txt", L"c_d.txt", L"dir_x\\",
                                        L"dir_x\\in.txt", L"e_f.txt", L"g_h.txt", L"i_j.txt"}),
             run.tree);
@@ -529,8 +529,8 @@ TEST(ExtractZip, AFileThatCannotBeCreatedFailsAloneAndTheWalkGoesOn) {
   TempFolder temp;
   // The second member's folder would have to be where the first member is a file.
   ASSERT_TRUE(MakeZip(temp / L"c.zip", {{"taken", "1"}, {"taken/inside.txt", "2"}, {"after.txt", "3"}}));
-  const Extraction run = ExtractAlone(ExtractZip, temp.path(), temp / L"c.zip");
-  EXPECT_EQ(Ended({L"taken,1bytes", kOpenFailed + temp.path() + L"\\out\\taken/inside.txt", L"after.txt,1bytes"}),
+  const Recorded run = ExtractAlone(ExtractZip, temp.path(), temp / L"c.zip");
+  EXPECT_EQ(Done({L"taken 1", L"CannotOpen " + temp.path() + L"\\out\\taken/inside.txt", L"after.txt 1"}),
             run.lines);
   EXPECT_EQ((std::vector<std::wstring>{L"after.txt", L"taken"}), run.tree);
 }
@@ -544,9 +544,9 @@ TEST(ExtractZip, ALockedFileFailsAloneAndTheWalkGoesOn) {
   ASSERT_TRUE(WriteBytes(temp / L"out\\locked.txt", "old"));
   HANDLE held = CreateFileW((temp / L"out\\locked.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(INVALID_HANDLE_VALUE, held);
-  const Extraction run = ExtractAlone(ExtractZip, temp.path(), temp / L"l.zip");
+  const Recorded run = ExtractAlone(ExtractZip, temp.path(), temp / L"l.zip");
   CloseHandle(held);
-  EXPECT_EQ(Ended({kOpenFailed + temp.path() + L"\\out\\locked.txt", L"after.txt,1bytes"}), run.lines);
+  EXPECT_EQ(Done({L"CannotOpen " + temp.path() + L"\\out\\locked.txt", L"after.txt 1"}), run.lines);
   EXPECT_EQ("old", ReadBytes(temp / L"out\\locked.txt"));
   EXPECT_EQ("3", ReadBytes(temp / L"out\\after.txt"));
 }
@@ -560,18 +560,18 @@ TEST(ExtractZip, ABurstOfSmallFilesIsLoggedInOrderWithAFailureInItsPlace) {
   for (int i = 0; i < 300; ++i) {
     const std::string name = "many/" + std::to_string(i) + ".txt";
     entries.push_back({name, std::string(size_t(100 + i), char('a' + i % 26))});
-    lines.push_back(Widen(name) + L"," + std::to_wstring(100 + i) + L"bytes");
+    lines.push_back(Widen(name) + L" " + std::to_wstring(100 + i));
   }
   ASSERT_TRUE(CreateDirectoryW((temp / L"out").c_str(), nullptr));
   ASSERT_TRUE(CreateDirectoryW((temp / L"out\\many").c_str(), nullptr));
   ASSERT_TRUE(WriteBytes(temp / L"out\\many\\150.txt", "old"));
   HANDLE held = CreateFileW((temp / L"out\\many\\150.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(INVALID_HANDLE_VALUE, held);
-  lines[150] = kOpenFailed + temp.path() + L"\\out\\many/150.txt";
+  lines[150] = L"CannotOpen " + temp.path() + L"\\out\\many/150.txt";
   ASSERT_TRUE(MakeZip(temp / L"many.zip", entries));
-  const Extraction run = ExtractAlone(ExtractZip, temp.path(), temp / L"many.zip");
+  const Recorded run = ExtractAlone(ExtractZip, temp.path(), temp / L"many.zip");
   CloseHandle(held);
-  EXPECT_EQ(Ended(lines), run.lines);
+  EXPECT_EQ(Done(lines), run.lines);
   EXPECT_EQ(301u, run.tree.size());
   EXPECT_EQ(std::string(399, char('a' + 299 % 26)), ReadBytes(temp / L"out\\many\\299.txt"));
 }
@@ -591,8 +591,8 @@ TEST(ExtractZip, AShortWriteIsReportedAndTheWalkGoesOn) {
   // does; it is a device, which is never deleted.
   TempFolder temp;
   ASSERT_TRUE(MakeZip(temp / L"w.zip", {{"full", std::string(100000, 'w')}, {"full", "2"}}));
-  EXPECT_EQ(Ended({L"full,100000bytes", kCannotWrite, L"full,1bytes", kCannotWrite}),
-            ExtractWith(ExtractZip, temp / L"w.zip", L"Z:\\dev").lines);
+  EXPECT_EQ(Done({L"full 100000", L"  CannotWrite", L"full 1", L"  CannotWrite"}),
+            RecordedLines(ExtractZip, temp / L"w.zip", L"Z:\\dev"));
 }
 
 TEST(ExtractZip, StopDuringALargeMemberLeavesNoCutFile) {
