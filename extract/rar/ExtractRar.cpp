@@ -48,6 +48,7 @@ struct Walk {
   OrderedWriter& report;
   const wchar_t* archive;
   const wchar_t* destination;
+  unsigned codePage = 0;  // of the RAR 4 names that the library reads from stored bytes
   bool solid = false;
   bool encryptedHeaders = false;  // its end-of-archive block too, which cannot be looked for then
   ScopedRar rar;
@@ -211,6 +212,7 @@ ScopedRar OpenRar(Walk& walk, unsigned mode, UNRARCALLBACK callback) {
   RAROpenArchiveDataEx request = {};
   request.ArcNameW = const_cast<wchar_t*>(walk.archive);
   request.OpenMode = mode;
+  request.NameCodePage = walk.codePage;
   request.Callback = callback;
   request.UserData = reinterpret_cast<LPARAM>(&walk);
   HANDLE rar = RAROpenArchiveEx(&request);
@@ -600,6 +602,7 @@ ExtractOutcome OpenForWalk(Walk& walk) {
     RAROpenArchiveDataEx request = {};
     request.ArcNameW = const_cast<wchar_t*>(walk.archive);
     request.OpenMode = RAR_OM_EXTRACT;
+    request.NameCodePage = walk.codePage;
     request.CmtBuf = comment;
     request.CmtBufSize = kCommentBytes;
     request.Callback = OnLibraryRequest;
@@ -636,6 +639,7 @@ ExtractOutcome ExtractRar(const ExtractJob& job, ExtractReport& plainReport) {
   // Lines in archive order, whichever files the writers have.
   OrderedWriter report(plainReport);
   Walk walk(report, job.archive, job.destination);
+  walk.codePage = job.codePage;
   const ExtractOutcome opened = OpenForWalk(walk);
   if (opened != ExtractOutcome::Done || !walk.rar) return opened;
   Start(walk);
