@@ -256,6 +256,7 @@ ExtractOutcome ExtractRar(const ExtractJob& job, ExtractReport& plainReport) {
   // Lines in archive order, whichever files the writers have.
   OrderedWriter report(plainReport);
   RarWalk walk(report, job.archive, job.destination);
+  walk.archive.codePage = job.codePage;
   const ExtractOutcome opened = OpenForWalk(walk);
   if (opened == ExtractOutcome::Done && walk.archive.handle) WalkArchive(walk);
   report.Finish();

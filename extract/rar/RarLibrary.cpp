@@ -79,6 +79,7 @@ ScopedRar OpenRar(RarWalk& walk, unsigned mode, UNRARCALLBACK callback) {
   RAROpenArchiveDataEx request = {};
   request.ArcNameW = const_cast<wchar_t*>(walk.archive.path);
   request.OpenMode = mode;
+  request.NameCodePage = walk.archive.codePage;
   request.Callback = callback;
   request.UserData = reinterpret_cast<LPARAM>(&walk);
   HANDLE rar = RAROpenArchiveEx(&request);
@@ -96,6 +97,7 @@ ExtractOutcome OpenForWalk(RarWalk& walk) {
     RAROpenArchiveDataEx request = {};
     request.ArcNameW = const_cast<wchar_t*>(walk.archive.path);
     request.OpenMode = RAR_OM_EXTRACT;
+    request.NameCodePage = walk.archive.codePage;
     request.CmtBuf = comment;
     request.CmtBufSize = kCommentBytes;
     request.Callback = OnLibraryRequest;

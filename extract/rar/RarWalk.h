@@ -31,6 +31,7 @@ using ScopedRar = Scoped<HANDLE, RarCloser>;
 // read again from its start.
 struct RarArchive {
   const wchar_t* path = nullptr;
+  unsigned codePage = 0;  // of the RAR 4 names that the library reads from stored bytes
   ScopedRar handle;
   bool solid = false;
   bool encryptedHeaders = false;  // its end-of-archive block too, which cannot be looked for then

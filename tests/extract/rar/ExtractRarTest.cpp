@@ -36,11 +36,17 @@ TEST(ExtractRar, NotARarIsLeftToTheNextFormat) {
   EXPECT_FALSE(FolderExists(temp / L"out"));
 }
 
-// The library decodes RAR names itself: the code page chosen in the dialog changes nothing.
-// The last member of the RAR 4 archive has a UTF-8 name without the Unicode flag, which the
-// library reads in the OEM code page (437 under the tests' locale) and then the ANSI one
-// (1252). Its Unix symbolic link is not created, and the log says so.
-const std::wstring kOemName = L"abcdefghijklmnopqrsp\u00e2\u00e5p\u00e9\u00a6p\u00e2\u00ea.txt";
+// RAR's Unicode names come out the same whatever the code page chosen in the dialog. The last
+// member of the RAR 4 archive has a UTF-8 name without the Unicode flag, from a Unix archiver: it
+// is read in the chosen code page, on every system alike, and right in UTF-8's. Its Unix
+// symbolic link is not created, and the log says so.
+const std::wstring kPlainNames[] = {
+    L"abcdefghijklmnopqrs\x7E5D\x30FB\x305B\x7E5D\x30FBtxt",  // the dot read as a trail byte
+    L"abcdefghijklmnopqrs\x9289\x55D0\x5063\x9289_txt",
+    L"abcdefghijklmnopqrs_\xF24A\xEFAC__txt",
+    L"abcdefghijklmnopqrs_\xB174\xADA7__txt",
+    L"abcdefghijklmnopqrsテスト.txt",
+};
 
 TEST(ExtractRar, UnicodeNamesWhateverTheCodePage) {
   SKIP_WITHOUT_FIXTURES();
@@ -51,13 +57,13 @@ TEST(ExtractRar, UnicodeNamesWhateverTheCodePage) {
   } cases[] = {
       {L"test_read_format_rar_unicode.rar",
        {L"表だよ\\新しいフォルダ\\新規テキスト ドキュメント.txt 0", L"表だよ\\漢字長いファイル名long-filename-in-漢字.txt 5",
-        L"表だよ\\新しいフォルダ 0", L"表だよ 0", L"表だよ\\ファイル 54", L"  CannotCreate", kOemName + L" 16"},
-       {kOemName, L"表だよ\\", L"表だよ\\新しいフォルダ\\",
+        L"表だよ\\新しいフォルダ 0", L"表だよ 0", L"表だよ\\ファイル 54", L"  CannotCreate"},
+       {L"表だよ\\", L"表だよ\\新しいフォルダ\\",
         L"表だよ\\新しいフォルダ\\新規テキスト ドキュメント.txt", L"表だよ\\漢字長いファイル名long-filename-in-漢字.txt"}},
       {L"test_read_format_rar5_unicode.rar", {}, {}},
   };
   for (const Case& c : cases) {
-    for (int row = 0; row < 4; ++row) {
+    for (int row = 0; row < 5; ++row) {
       TempFolder temp;
       RecordingReport report;
       const Recorded run = ExtractWith(ExtractRar, Rar(c.archive), temp / L"out\\", row, &report);
@@ -66,8 +72,13 @@ TEST(ExtractRar, UnicodeNamesWhateverTheCodePage) {
         EXPECT_EQ("Hello, world!", ReadBytes(temp / L"out\\👋🌎.txt").substr(0, 13)) << row;
         continue;
       }
-      EXPECT_EQ(Done(c.lines), run.lines) << Utf8(c.archive) << " row " << row;
-      EXPECT_EQ(c.files, run.tree) << Utf8(c.archive) << " row " << row;
+      std::vector<std::wstring> lines = c.lines;
+      lines.push_back(kPlainNames[row] + L" 16");
+      std::vector<std::wstring> files = c.files;
+      files.push_back(kPlainNames[row]);
+      std::sort(files.begin(), files.end());
+      EXPECT_EQ(Done(lines), run.lines) << Utf8(c.archive) << " row " << row;
+      EXPECT_EQ(files, run.tree) << Utf8(c.archive) << " row " << row;
       // Nothing would have come up over the dialog.
       EXPECT_TRUE(report.asked.empty());
     }

@@ -175,8 +175,6 @@ const Case kCases[] = {
     {L"zipcrypto_deflate64.zip", "mid.txt", L"secret", kJapanese, ZipDataResult::Ok, ZipDataResult::Ok, Mid},
     // A non-ASCII password: the bytes of the names' code page first, then UTF-8.
     {L"password_cp932.zip", "hello.txt", kJapanesePassword, kJapanese, ZipDataResult::Ok, ZipDataResult::Ok, Hello},
-    {L"password_cp932.zip", "hello.txt", kJapanesePassword, kKorean, ZipDataResult::WrongPassword,
-     ZipDataResult::Unfinished},
     {L"password_utf8.zip", "hello.txt", kJapanesePassword, kJapanese, ZipDataResult::Ok, ZipDataResult::Ok, Hello},
     {L"password_utf8.zip", "hello.txt", kJapanesePassword, CP_UTF8, ZipDataResult::Ok, ZipDataResult::Ok, Hello},
     {L"password_utf8.zip", "hello.txt", L"パスワー", kJapanese, ZipDataResult::WrongPassword,
@@ -197,6 +195,18 @@ const Case kCases[] = {
     {L"aes256_ae1_badcrc.zip", "small.txt", L"secret", kJapanese, ZipDataResult::Ok, ZipDataResult::Damaged},
     {L"aes256_deflate64.zip", "mid.txt", L"secret", kJapanese, ZipDataResult::Ok, ZipDataResult::Ok, Mid},
 };
+
+// A password in another code page than the names' is found only by the last form tried, in the
+// system's ANSI code page, where an archiver of that system put it.
+TEST(ZipData, APasswordOfAnotherPageOpensOnlyInTheSystemsOwn) {
+  const Outcome outcome = ReadMember(Data(L"password_cp932.zip"), "hello.txt", kJapanesePassword, kKorean);
+  if (GetACP() == 932) {
+    EXPECT_EQ(ZipDataResult::Ok, outcome.finish);
+  } else {
+    EXPECT_EQ(ZipDataResult::WrongPassword, outcome.open);
+    EXPECT_EQ(ZipDataResult::Unfinished, outcome.finish);
+  }
+}
 
 TEST(ZipData, EveryMethodAndEncryption) {
   for (const Case& c : kCases) {
@@ -294,9 +304,13 @@ TEST(ZipData, PasswordsOfMinizipsWriter) {
   for (const char* member : {"stored.txt", "deflated.txt"}) {
     EXPECT_EQ(ZipDataResult::Ok, ReadMember(temp / L"korean.zip", member, L"암호", kKorean).finish) << member;
     // The writer's header is random: 1 time in 256 the UTF-8 bytes pass its check byte, and the
-    // password is found wrong only at the end.
-    const Outcome wrong = ReadMember(temp / L"korean.zip", member, L"암호", kJapanese);
-    EXPECT_TRUE(wrong.open == ZipDataResult::WrongPassword || wrong.finish == ZipDataResult::WrongPassword) << member;
+    // password is found wrong only at the end. A Korean system finds it in its ANSI code page.
+    const Outcome other = ReadMember(temp / L"korean.zip", member, L"암호", kJapanese);
+    if (GetACP() == 949) {
+      EXPECT_EQ(ZipDataResult::Ok, other.finish) << member;
+    } else {
+      EXPECT_TRUE(other.open == ZipDataResult::WrongPassword || other.finish == ZipDataResult::WrongPassword) << member;
+    }
   }
 }
 
