@@ -40,8 +40,9 @@ class WriterPool {
   WriterPool(const WriterPool&) = delete;
   WriterPool& operator=(const WriterPool&) = delete;
 
-  // Queues `data` to be written as the file `path` (replacing one that is there), with the
-  // last-write time `modified` if any, and then the attributes `attributes` unless they are 0.
+  // Queues `data` to be written as the file `path` (replacing one that is there, even a
+  // read-only one), with the last-write time `modified` if any and the attributes `attributes`
+  // unless they are 0, through common/OutputFile.
   Ticket Write(std::wstring path, std::vector<char> data, std::optional<FILETIME> modified, DWORD attributes = 0);
   // Whether the job of `ticket` is over.
   bool Done(Ticket ticket);
