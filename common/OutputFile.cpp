@@ -162,3 +162,11 @@ void OutputFile::Discard() {
   DeleteAt(written_);
   written_.clear();
 }
+
+void DeleteWrittenFile(const std::wstring& path) {
+  ScopedFileHandle there(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                     OPEN_EXISTING, 0, nullptr));
+  if (!there || GetFileType(there.get()) != FILE_TYPE_DISK) return;
+  there.reset();
+  DeleteAt(path);
+}

@@ -78,3 +78,7 @@ class OutputFile {
   std::wstring target_;   // the path the file is created for
   std::wstring written_;  // the file being written: target_, or a new one beside it
 };
+
+// Deletes the file at `path` that something else wrote from a member (a library writing its own
+// files), even a read-only one; a device, or a folder, is left alone.
+void DeleteWrittenFile(const std::wstring& path);

@@ -4,6 +4,7 @@
 
 #include <unrar/dll.hpp>
 
+#include "common/OutputFile.h"
 #include "common/Paths.h"
 #include "common/Scoped.h"
 #include "extract/OrderedWriter.h"
@@ -111,7 +112,7 @@ bool PasswordFirst(RarWalk& walk, const RARHeaderDataEx& header, Next& next) {
 Next AfterFailure(RarWalk& walk, const RARHeaderDataEx& header, const wchar_t* path, bool here, int result) {
   if (WrongPassword(header, result)) {
     // Nothing of a wrongly decrypted member stays.
-    if (!here) DeleteFileW(path);
+    if (!here) DeleteWrittenFile(path);
     switch (walk.password.Get(true)) {
       case ArchivePassword::Answer::Have:
         return Next::Retry;
@@ -163,7 +164,7 @@ Next ExtractMember(RarWalk& walk, const RARHeaderDataEx& header, const wchar_t* 
       here ? TestIntoSink(walk, header, path)
            : RARProcessFileW(rar, RAR_EXTRACT, const_cast<wchar_t*>(walk.destination), const_cast<wchar_t*>(path));
   // Nothing of a member cut, damaged or wrongly decrypted stays, as the library leaves nothing.
-  if (here && walk.sink.file && (walk.cut || result != 0)) DiscardFile(walk.sink, path);
+  if (here && (walk.cut || result != 0)) walk.sink.file.Discard();
   if (walk.cut) return Next::Member;
   if (result != 0) return AfterFailure(walk, header, path, here, result);
   walk.reread = false;

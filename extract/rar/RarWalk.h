@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/OutputFile.h"
 #include "common/Scoped.h"
 #include "extract/ArchivePassword.h"
 #include "extract/OrderedWriter.h"
@@ -64,7 +65,7 @@ struct RarMember {
 struct RarSink {
   enum class To { Library, File, Memory };
   To to = To::Library;
-  ScopedFileHandle file;     // the file of File
+  OutputFile file;           // the file of File; nothing for a device, which is never written
   std::vector<char> data;    // the data of Memory
   bool writeFailed = false;  // a write to the file of File failed
   bool pastSize = false;     // data came past the member's declared size (see TakeData)
