@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cwchar>
 
+#include "common/DownloadMark.h"
+
 namespace {
 
 // Large writes are cut into pieces that WriteFile takes whole.
@@ -110,8 +112,8 @@ Outcome OutputFile::CreateBeside(const std::wstring& path) {
 }
 
 bool OutputFile::Open(const std::wstring& path, DWORD disposition) {
-  file_.reset(
-      CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+  file_.reset(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, disposition,
+                          FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file_) return false;
   written_ = path;
   return true;
@@ -139,21 +141,27 @@ bool OutputFile::SetLength(uint64_t length) {
   return SetFilePointerEx(file_.get(), position, nullptr, FILE_BEGIN) && set;
 }
 
-bool OutputFile::Finish(const FILETIME* modified, DWORD attributes) {
+bool OutputFile::Finish(const FILETIME* modified, DWORD attributes, const std::string& mark) {
   if (!file_) return false;
+  const bool placed = PutInPlace();
+  if (placed && !mark.empty()) WriteDownloadMark(target_, mark);
   Stamp(file_.get(), modified, attributes);
-  const bool finished = CloseHandle(file_.release()) && PutInPlace();
+  const bool finished = CloseHandle(file_.release()) && placed;
   if (!finished) DeleteAt(written_);
   written_.clear();
   return finished;
 }
 
+// Renames the file written beside the target while it is open (it shares deleting for that),
+// so that the mark and the stamp go to the file in its place.
 bool OutputFile::PutInPlace() {
   if (written_ == target_) return true;
   const auto replace = [&] {
     return MoveFileExW(written_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
   };
-  return replace() || AgainWithoutAttributes(target_, replace);
+  if (!replace() && !AgainWithoutAttributes(target_, replace)) return false;
+  written_ = target_;
+  return true;
 }
 
 void OutputFile::Discard() {

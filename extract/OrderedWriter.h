@@ -69,6 +69,11 @@ class OrderedWriter : public ExtractReport {
     bool createFailsUnderLine = false;
   };
 
+  // The download mark of the run's files (none when empty), which the writers give each file;
+  // set before the first file is handed over.
+  void SetDownloadMark(std::string mark) { mark_ = std::move(mark); }
+  const std::string& downloadMark() const { return mark_; }
+
   // Hands `file` to the writers; its line (and its failure, if any) follows once it is written.
   void WriteLater(PooledFile file);
   // Waits for every file handed over and reports them.
@@ -117,4 +122,5 @@ class OrderedWriter : public ExtractReport {
   // second file of the same name waits for the first, as it would have written over it.
   std::unordered_multiset<std::wstring> pendingNames_;
   std::wstring folder_;  // the folder made or found last, with its final separator
+  std::string mark_;
 };

@@ -2,7 +2,7 @@
 
 #include "common/OutputFile.h"
 
-WriterPool::WriterPool(unsigned threads) {
+WriterPool::WriterPool(unsigned threads, std::string mark) : mark_(std::move(mark)) {
   if (threads == 0) threads = 1;
   for (unsigned i = 0; i < threads; ++i) threads_.emplace_back(&WriterPool::Work, this);
 }
@@ -85,7 +85,7 @@ void WriterPool::Work() {
   }
 }
 
-WriterPool::Outcome WriterPool::WriteFile(const Job& job) {
+WriterPool::Outcome WriterPool::WriteFile(const Job& job) const {
   OutputFile file;
   switch (file.Create(job.path)) {
     case OutputFile::Outcome::Created:
@@ -100,6 +100,6 @@ WriterPool::Outcome WriterPool::WriteFile(const Job& job) {
   }
   // What failed part-way is deleted with the file's owner.
   if (!file.Write(job.data.data(), job.data.size())) return Outcome::CannotWrite;
-  return file.Finish(job.modified ? &*job.modified : nullptr, job.attributes) ? Outcome::Written
-                                                                              : Outcome::CannotWrite;
+  return file.Finish(job.modified ? &*job.modified : nullptr, job.attributes, mark_) ? Outcome::Written
+                                                                                     : Outcome::CannotWrite;
 }

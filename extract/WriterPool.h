@@ -34,8 +34,9 @@ class WriterPool {
   };
   using Ticket = uint64_t;
 
-  // `threads` writer threads, at least one.
-  explicit WriterPool(unsigned threads);
+  // `threads` writer threads, at least one; every file gets the download mark `mark` unless it
+  // is empty.
+  explicit WriterPool(unsigned threads, std::string mark = std::string());
   ~WriterPool();
   WriterPool(const WriterPool&) = delete;
   WriterPool& operator=(const WriterPool&) = delete;
@@ -66,7 +67,7 @@ class WriterPool {
   };
 
   void Work();
-  static Outcome WriteFile(const Job& job);
+  Outcome WriteFile(const Job& job) const;
 
   std::mutex mutex_;
   std::condition_variable queued_;
@@ -77,5 +78,6 @@ class WriterPool {
   uint64_t held_ = 0;
   Ticket next_ = 0;
   bool closing_ = false;
+  const std::string mark_;
   std::vector<std::thread> threads_;
 };

@@ -224,7 +224,7 @@ const FILETIME* ModifiedTime(uint64_t ticks, FILETIME& time) {
 std::wstring OutputName(const Member& member) { return WritableMemberName(member.name.c_str()); }
 
 int ExtractMember(ArchiveFile& file, const Member& member, const std::wstring& destination, UINT codePage,
-                  ExtractBuffers& buffers, const Progress& progress) {
+                  const std::string& mark, ExtractBuffers& buffers, const Progress& progress) {
   if (member.kind == UNLHA_KIND_SYMLINK) return UNLHA_ERROR_SYMLINK;
   const std::wstring name = OutputName(member);
   if (!IsSafeMemberPath(name.c_str()) || HasForbiddenCharacter(name.c_str())) return UNLHA_ERROR_UNSAFE_NAME;
@@ -251,7 +251,7 @@ int ExtractMember(ArchiveFile& file, const Member& member, const std::wstring& d
   const int result = DecodeInto(file, member, type, output, codePage, buffers, progress);
   if (result != UNLHA_OK) return result;
   FILETIME modified;
-  return output.Finish(ModifiedTime(member.modified, modified), 0) ? UNLHA_OK : UNLHA_ERROR_CANNOT_CREATE;
+  return output.Finish(ModifiedTime(member.modified, modified), 0, mark) ? UNLHA_OK : UNLHA_ERROR_CANNOT_CREATE;
 }
 
 }  // namespace unlha32

@@ -4,6 +4,7 @@
 
 #include <unrar/dll.hpp>
 
+#include "common/DownloadMark.h"
 #include "common/OutputFile.h"
 #include "common/Paths.h"
 #include "common/Scoped.h"
@@ -170,6 +171,9 @@ Next ExtractMember(RarWalk& walk, const RARHeaderDataEx& header, const wchar_t* 
   walk.reread = false;
   if (here) return FinishHere(walk, header, path) ? Next::Member : Next::Retry;
   ReportUnsaid(walk, header, path);
+  // The library's own files get the archive's download mark as the others do.
+  const std::string& mark = walk.report.downloadMark();
+  if (!mark.empty() && !(header.Flags & (RHDF_DIRECTORY | RHDF_SPLITBEFORE))) MarkFinishedFile(OpenablePath(path), mark);
   return Next::Member;
 }
 
@@ -258,7 +262,10 @@ ExtractOutcome ExtractRar(const ExtractJob& job, ExtractReport& plainReport) {
   OrderedWriter report(plainReport);
   RarWalk walk(report, job.archive, job.destination);
   const ExtractOutcome opened = OpenForWalk(walk);
-  if (opened == ExtractOutcome::Done && walk.archive.handle) WalkArchive(walk);
+  if (opened == ExtractOutcome::Done && walk.archive.handle) {
+    report.SetDownloadMark(ReadDownloadMark(job.archive));
+    WalkArchive(walk);
+  }
   report.Finish();
   return opened;
 }

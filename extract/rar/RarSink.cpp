@@ -51,7 +51,7 @@ void CloseWritten(RarWalk& walk, const RARHeaderDataEx& header, const std::optio
   RarSink& sink = walk.sink;
   const bool damaged = walk.member.written != walk.member.size;
   if (sink.writeFailed || (damaged && !sink.file.SetLength(walk.member.written)) ||
-      !sink.file.Finish(modified ? &*modified : nullptr, AttributesToSet(header))) {
+      !sink.file.Finish(modified ? &*modified : nullptr, AttributesToSet(header), walk.report.downloadMark())) {
     sink.file.Discard();
     walk.report.Failed(Failure::CannotWrite);
     return;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/Decode.h"
+#include "common/DownloadMark.h"
 #include "common/MemberPath.h"
 #include "common/OutputFile.h"
 #include "common/Paths.h"
@@ -143,7 +144,7 @@ Next CopyMember(Walk& walk, const wchar_t* name, const std::wstring& path, const
   const ZipDataResult result = walk.data.Finish();
   if (result == ZipDataResult::WrongPassword) return Next::Retry;
   FILETIME modified;
-  if (!file.Finish(MemberTime(walk, info, modified) ? &modified : nullptr, 0)) {
+  if (!file.Finish(MemberTime(walk, info, modified) ? &modified : nullptr, 0, walk.report.downloadMark())) {
     walk.report.Failed(Failure::CannotWrite);
     return Next::Member;
   }
@@ -318,6 +319,7 @@ ExtractOutcome ExtractZip(const ExtractJob& job, ExtractReport& report) {
   if (!zip) return ExtractOutcome::NotThisFormat;
   Start(report, zip.get());
   OrderedWriter ordered(report);
+  ordered.SetDownloadMark(ReadDownloadMark(job.archive));
   Walk walk(ordered, zip.get(), job);
   int result = unzGoToFirstFile(zip.get());
   while (result == UNZ_OK && ExtractCurrent(walk) == Next::Member) {
