@@ -219,6 +219,16 @@ const FILETIME* ModifiedTime(uint64_t ticks, FILETIME& time) {
   return &time;
 }
 
+// Makes the folder of a folder member and gives it the member's time. Files written into it
+// later change that time: a caller that extracts them all extracts the folders again last.
+int ExtractFolder(const std::wstring& target, const Member& member, const Progress& progress) {
+  if (!progress.Report(0)) return UNLHA_ERROR_STOPPED;
+  if (!CreateFolders(target)) return UNLHA_ERROR_CANNOT_CREATE;
+  FILETIME modified;
+  if (ModifiedTime(member.modified, modified) != nullptr) SetFolderTime(target, modified);
+  return UNLHA_OK;
+}
+
 }  // namespace
 
 std::wstring OutputName(const Member& member) { return WritableMemberName(member.name.c_str()); }
@@ -231,10 +241,7 @@ int ExtractMember(ArchiveFile& file, const Member& member, const std::wstring& d
   std::wstring root;
   if (!ExtendedFolder(destination, root)) return UNLHA_ERROR_CANNOT_CREATE;
   const std::wstring target = MemberPath(root, name);
-  if (member.kind == UNLHA_KIND_FOLDER) {
-    if (!progress.Report(0)) return UNLHA_ERROR_STOPPED;
-    return CreateFolders(target) ? UNLHA_OK : UNLHA_ERROR_CANNOT_CREATE;
-  }
+  if (member.kind == UNLHA_KIND_FOLDER) return ExtractFolder(target, member, progress);
   // The decoders count in size_t.
   if (member.size > SIZE_MAX) return UNLHA_ERROR_TOO_LARGE;
   char method[sizeof member.method];

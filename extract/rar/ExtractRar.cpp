@@ -58,6 +58,18 @@ void ReportUnsaid(RarWalk& walk, const RARHeaderDataEx& header, const wchar_t* p
   }
 }
 
+// What the library wrote at `path` gets what the library does not give it: a folder its stored
+// time once the run has written its content, a file the archive's download mark.
+void CompleteLibraryMember(RarWalk& walk, const RARHeaderDataEx& header, const wchar_t* path) {
+  if (header.Flags & RHDF_DIRECTORY) {
+    const std::optional<FILETIME> modified = ModifiedTime(header);
+    if (modified) walk.folders.Remember(OpenablePath(path), *modified);
+    return;
+  }
+  const std::string& mark = walk.report.downloadMark();
+  if (!mark.empty() && !(header.Flags & RHDF_SPLITBEFORE)) MarkFinishedFile(OpenablePath(path), mark);
+}
+
 // How the walk goes on after a member.
 enum class Next {
   Member,   // the library is at the next member
@@ -171,9 +183,7 @@ Next ExtractMember(RarWalk& walk, const RARHeaderDataEx& header, const wchar_t* 
   walk.reread = false;
   if (here) return FinishHere(walk, header, path) ? Next::Member : Next::Retry;
   ReportUnsaid(walk, header, path);
-  // The library's own files get the archive's download mark as the others do.
-  const std::string& mark = walk.report.downloadMark();
-  if (!mark.empty() && !(header.Flags & (RHDF_DIRECTORY | RHDF_SPLITBEFORE))) MarkFinishedFile(OpenablePath(path), mark);
+  CompleteLibraryMember(walk, header, path);
   return Next::Member;
 }
 
@@ -267,5 +277,6 @@ ExtractOutcome ExtractRar(const ExtractJob& job, ExtractReport& plainReport) {
     WalkArchive(walk);
   }
   report.Finish();
+  walk.folders.Apply();
   return opened;
 }

@@ -130,8 +130,7 @@ int TestIntoSink(RarWalk& walk, const RARHeaderDataEx& header, const wchar_t* pa
 // to the writers. A member whose data went past its declared size is left to the library, and
 // so is every later one, as an archive with streams has them on many members.
 bool FinishHere(RarWalk& walk, const RARHeaderDataEx& header, const wchar_t* path) {
-  std::optional<FILETIME> modified;
-  if (header.MtimeLow != 0 || header.MtimeHigh != 0) modified = FILETIME{header.MtimeLow, header.MtimeHigh};
+  const std::optional<FILETIME> modified = ModifiedTime(header);
   if (walk.sink.pastSize) {
     walk.sink.file.Discard();
     walk.sink.libraryOnly = true;

@@ -12,6 +12,7 @@
 #include "common/Paths.h"
 #include "common/Text.h"
 #include "extract/ArchivePassword.h"
+#include "extract/FolderTimes.h"
 #include "extract/OrderedWriter.h"
 #include "extract/zip/ZipFile.h"
 #include "extract/zip/ZipFormat.h"
@@ -47,6 +48,7 @@ struct Walk {
   std::vector<unsigned char> extra;
   ZipMemberData data;   // the current member's data
   ArchivePassword password;
+  FolderTimes folders;  // of the folder entries
   bool lined = false;  // the current member's line is reported already
 };
 
@@ -103,6 +105,13 @@ std::wstring JoinOutputPath(const wchar_t* destination, const wchar_t* name) {
 
 bool MemberTime(const Walk& walk, const unz_file_info64& info, FILETIME& modified) {
   return ZipMemberTime(info.dosDate, walk.extra.data(), ExtraSize(walk, info), modified);
+}
+
+// A folder entry, whose folder is made: it gets its stored time at the run's end.
+Next FolderEntry(Walk& walk, const std::wstring& folder, const unz_file_info64& info) {
+  FILETIME modified;
+  if (MemberTime(walk, info, modified)) walk.folders.Remember(folder, modified);
+  return Next::Member;
 }
 
 // Copies the open member's data to a new file at `path` (opened as `openable`), logging its
@@ -253,7 +262,7 @@ Next WriteMember(Walk& walk, const wchar_t* name, const unz_file_info64& info) {
   while (folderLength > 0 && !IsSeparator(openable[folderLength - 1])) --folderLength;
   // A folder entry that cannot be made goes on as a file, whose open fails and says so.
   const bool made = walk.report.MakeFolder(openable.substr(0, folderLength));
-  if (made && folderLength == openable.size()) return Next::Member;
+  if (made && folderLength == openable.size()) return FolderEntry(walk, openable, info);
   for (bool wrong = false;; wrong = true) {
     Next next;
     if (!OpenData(walk, name, info, wrong, next)) return next;
@@ -328,5 +337,6 @@ ExtractOutcome ExtractZip(const ExtractJob& job, ExtractReport& report) {
   // The central directory breaks off before its end: the members after the last one read are lost.
   if (result != UNZ_OK && result != UNZ_END_OF_LIST_OF_FILE) ordered.Failed(Failure::ArchiveDamaged);
   ordered.Finish();
+  walk.folders.Apply();
   return ExtractOutcome::Done;
 }
