@@ -78,6 +78,7 @@ void Stamp(HANDLE file, const FILETIME* modified, DWORD attributes) {
 Outcome OutputFile::Create(const std::wstring& path, Existing existing) {
   Discard();
   target_ = path;
+  overwrote_ = false;
   const Outcome outcome = existing == Existing::Overwrite ? CreateOver(path) : CreateBeside(path);
   // Under Wine a path can name a device (Z:\dev); it is never written, and never deleted.
   if (outcome == Outcome::Created && GetFileType(file_.get()) != FILE_TYPE_DISK) {
@@ -89,9 +90,11 @@ Outcome OutputFile::Create(const std::wstring& path, Existing existing) {
 }
 
 Outcome OutputFile::CreateOver(const std::wstring& path) {
-  if (Open(path, CREATE_ALWAYS) || AgainWithoutAttributes(path, [&] { return Open(path, CREATE_ALWAYS); })) {
+  if (Open(path, CREATE_ALWAYS)) {
+    overwrote_ = GetLastError() == ERROR_ALREADY_EXISTS;
     return Outcome::Created;
   }
+  if (AgainWithoutAttributes(path, [&] { return Open(path, CREATE_ALWAYS); })) return Outcome::Created;
   return Refusal(path);
 }
 
@@ -145,7 +148,8 @@ bool OutputFile::Finish(const FILETIME* modified, DWORD attributes, const std::s
   if (!file_) return false;
   const bool placed = PutInPlace();
   if (placed && !mark.empty()) WriteDownloadMark(target_, mark);
-  Stamp(file_.get(), modified, attributes);
+  // Windows gives a file written over the attributes of a new one; Wine keeps the old ones.
+  Stamp(file_.get(), modified, attributes == 0 && overwrote_ ? FILE_ATTRIBUTE_ARCHIVE : attributes);
   const bool finished = CloseHandle(file_.release()) && placed;
   if (!finished) DeleteAt(written_);
   written_.clear();

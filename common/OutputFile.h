@@ -80,8 +80,9 @@ class OutputFile {
   bool PutInPlace();
 
   ScopedFileHandle file_;
-  std::wstring target_;   // the path the file is created for
-  std::wstring written_;  // the file being written: target_, or a new one beside it
+  std::wstring target_;     // the path the file is created for
+  std::wstring written_;    // the file being written: target_, or a new one beside it
+  bool overwrote_ = false;  // written_ is a file that was there, written over
 };
 
 // Deletes the file at `path` that something else wrote from a member (a library writing its own
