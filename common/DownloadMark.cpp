@@ -15,8 +15,8 @@ constexpr DWORD kLongestMarkBytes = 64 * 1024;
 
 std::string ReadDownloadMark(const std::wstring& archive) {
   ScopedFileHandle stream(CreateFileW((OpenablePath(archive) + kMarkStream).c_str(), GENERIC_READ,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                      0, nullptr));
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                                      nullptr));
   LARGE_INTEGER size;
   if (!stream || !GetFileSizeEx(stream.get(), &size) || size.QuadPart > kLongestMarkBytes) return std::string();
   std::string mark(size_t(size.QuadPart), '\0');

@@ -14,6 +14,7 @@
 #include "extract/ArchivePassword.h"
 #include "extract/FolderTimes.h"
 #include "extract/OrderedWriter.h"
+#include "extract/zip/ZipAttributes.h"
 #include "extract/zip/ZipFile.h"
 #include "extract/zip/ZipFormat.h"
 #include "extract/zip/ZipMemberData.h"
@@ -107,6 +108,8 @@ bool MemberTime(const Walk& walk, const unz_file_info64& info, FILETIME& modifie
   return ZipMemberTime(info.dosDate, walk.extra.data(), ExtraSize(walk, info), modified);
 }
 
+DWORD MemberAttributes(const unz_file_info64& info) { return ZipMemberAttributes(info.version, info.external_fa); }
+
 // A folder entry, whose folder is made: it gets its stored time at the run's end.
 Next FolderEntry(Walk& walk, const std::wstring& folder, const unz_file_info64& info) {
   FILETIME modified;
@@ -153,7 +156,8 @@ Next CopyMember(Walk& walk, const wchar_t* name, const std::wstring& path, const
   const ZipDataResult result = walk.data.Finish();
   if (result == ZipDataResult::WrongPassword) return Next::Retry;
   FILETIME modified;
-  if (!file.Finish(MemberTime(walk, info, modified) ? &modified : nullptr, 0, walk.report.downloadMark())) {
+  if (!file.Finish(MemberTime(walk, info, modified) ? &modified : nullptr, MemberAttributes(info),
+                   walk.report.downloadMark())) {
     walk.report.Failed(Failure::CannotWrite);
     return Next::Member;
   }
@@ -191,6 +195,7 @@ Next PoolMember(Walk& walk, const wchar_t* name, const std::wstring& path, const
   file.data = std::move(data);
   FILETIME modified;
   if (MemberTime(walk, info, modified)) file.modified = modified;
+  file.attributes = MemberAttributes(info);
   file.damaged = result != ZipDataResult::Ok;
   walk.report.WriteLater(std::move(file));
   return Next::Member;

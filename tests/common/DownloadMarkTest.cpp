@@ -55,7 +55,9 @@ std::vector<Format> Formats() {
   };
   const std::vector<std::wstring> rarFiles = {L"small.txt", L"folder\\large.bin", L"streams.txt", L"after.txt"};
   return {
-      {"zip", ExtractZip, L".zip",
+      {"zip",
+       ExtractZip,
+       L".zip",
        [](const std::wstring& path) {
          std::vector<ZipEntry> entries = {{"small.txt", "small"}, {"folder/large.bin", kLarge}, {"folder/", ""}};
          for (ZipEntry& entry : entries) entry.dosDate = kDosDate;
@@ -65,7 +67,9 @@ std::vector<Format> Formats() {
        {L"folder\\"}},
       {"rar4", ExtractRar, L".rar", rar(MakeRar4), rarFiles, {L"folder\\", L"streams.txt:note"}},
       {"rar5", ExtractRar, L".rar", rar(MakeRar5), rarFiles, {L"folder\\", L"streams.txt:note"}},
-      {"lzh", TryLzh, L".lzh",
+      {"lzh",
+       TryLzh,
+       L".lzh",
        [](const std::wstring& path) {
          return WriteBytes(path, MakeLzh({{"small.txt", "small"}, {"folder\\large.bin", kLarge}}));
        },
@@ -151,8 +155,9 @@ TEST(DownloadMark, AFinishedReadOnlyFileIsMarkedAsItIs) {
   EXPECT_EQ(kMark, ReadBytes(path + kStream));
   EXPECT_EQ("done", ReadBytes(path));
   EXPECT_EQ(Ticks(time), Ticks(ModifiedTime(path)));
-  EXPECT_EQ(DWORD(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN),
-            GetFileAttributesW(path.c_str()) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+  EXPECT_EQ(
+      DWORD(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN),
+      GetFileAttributesW(path.c_str()) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
   SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 

@@ -73,9 +73,9 @@ struct Case {
 std::vector<Case> Cases() {
   const auto rar = [](std::string (*make)(const std::vector<RarMember>&)) {
     return [make](const std::wstring& path) {
-      std::vector<RarMember> members = {{L"docs", ""},          {L"docs\\a.txt", "a"}, {L"docs\\sub\\b.txt", "b"},
-                                        {L"docs\\sub", ""},     {L"docs\\sub\\c.txt", "c"}, {L"other\\d.txt", "d"},
-                                        {L"other", ""},         {L"docs\\late.txt", "late"}};
+      std::vector<RarMember> members = {{L"docs", ""},      {L"docs\\a.txt", "a"},      {L"docs\\sub\\b.txt", "b"},
+                                        {L"docs\\sub", ""}, {L"docs\\sub\\c.txt", "c"}, {L"other\\d.txt", "d"},
+                                        {L"other", ""},     {L"docs\\late.txt", "late"}};
       for (RarMember& member : members) member.folder = member.data.empty();
       return WriteBytes(path, make(members));
     };
@@ -84,16 +84,20 @@ std::vector<Case> Cases() {
       {L"docs", L"docs\\a.txt", 0}, {L"docs\\sub", L"docs\\sub\\b.txt", 0}, {L"other", L"other\\d.txt", 0}};
   return {
       // The folder entry before its content, after it, and with an extended timestamp.
-      {"zip", ExtractZip, L"folders.zip",
+      {"zip",
+       ExtractZip,
+       L"folders.zip",
        [](const std::wstring& path) {
-         return MakeZip(path, {ZipFolder("docs/"), ZipFile("docs/a.txt"), ZipFile("docs/sub/b.txt"),
-                               ZipFolder("docs/sub/", true), ZipFile("docs/sub/c.txt"), ZipFile("other/d.txt"),
-                               ZipFolder("other/"), ZipFile("docs/late.txt")});
+         return MakeZip(
+             path, {ZipFolder("docs/"), ZipFile("docs/a.txt"), ZipFile("docs/sub/b.txt"), ZipFolder("docs/sub/", true),
+                    ZipFile("docs/sub/c.txt"), ZipFile("other/d.txt"), ZipFolder("other/"), ZipFile("docs/late.txt")});
        },
        {{L"docs", L"docs\\a.txt", 0}, {L"docs\\sub", L"", kUnixTimeTicks}, {L"other", L"other\\d.txt", 0}}},
       {"rar4", ExtractRar, L"folders.rar", rar(MakeRar4), rarFolders},
       {"rar5", ExtractRar, L"folders.rar", rar(MakeRar5), rarFolders},
-      {"lzh", TryLzh, L"folders.lzh",
+      {"lzh",
+       TryLzh,
+       L"folders.lzh",
        [](const std::wstring& path) {
          return WriteBytes(path, MakeLzh({{"docs\\", "", {}, "-lhd-"},
                                           {"docs\\a.txt", "a"},
