@@ -17,6 +17,10 @@ constexpr DWORD kSettableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_H
                                       FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE |
                                       FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
+// The MS-DOS attributes that a file takes from its member.
+constexpr DWORD kFromDos =
+    FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+
 // Attributes with which a file refuses to be written over, replaced or deleted.
 constexpr DWORD kInTheWay = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 
@@ -181,4 +185,9 @@ void DeleteWrittenFile(const std::wstring& path) {
   if (!there || GetFileType(there.get()) != FILE_TYPE_DISK) return;
   there.reset();
   DeleteAt(path);
+}
+
+DWORD FileAttributesFromDos(unsigned dosAttributes) {
+  const DWORD taken = dosAttributes & kFromDos;
+  return (taken & ~FILE_ATTRIBUTE_ARCHIVE) != 0 ? taken : 0;
 }

@@ -88,3 +88,8 @@ class OutputFile {
 // Deletes the file at `path` that something else wrote from a member (a library writing its own
 // files), even a read-only one; a device, or a folder, is left alone.
 void DeleteWrittenFile(const std::wstring& path);
+
+// The attributes for Finish of a file written from a member with the MS-DOS attributes
+// `dosAttributes`: their read-only, hidden, system and archive bits; 0 when the file needs none
+// beyond what a new file has (the archive attribute alone, or none).
+DWORD FileAttributesFromDos(unsigned dosAttributes);

@@ -258,7 +258,9 @@ int ExtractMember(ArchiveFile& file, const Member& member, const std::wstring& d
   const int result = DecodeInto(file, member, type, output, codePage, buffers, progress);
   if (result != UNLHA_OK) return result;
   FILETIME modified;
-  return output.Finish(ModifiedTime(member.modified, modified), 0, mark) ? UNLHA_OK : UNLHA_ERROR_CANNOT_CREATE;
+  return output.Finish(ModifiedTime(member.modified, modified), FileAttributesFromDos(member.dosAttributes), mark)
+             ? UNLHA_OK
+             : UNLHA_ERROR_CANNOT_CREATE;
 }
 
 }  // namespace unlha32
