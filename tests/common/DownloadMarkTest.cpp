@@ -91,15 +91,27 @@ FILETIME ModifiedTime(const std::wstring& path) {
 
 uint64_t Ticks(const FILETIME& time) { return (uint64_t(time.dwHighDateTime) << 32) | time.dwLowDateTime; }
 
+// The format's archive twice in `temp`: plain, and marked as a browser marks what it saves.
+struct Archives {
+  std::wstring plain;
+  std::wstring marked;
+};
+Archives MakeArchives(const Format& format, const TempFolder& temp) {
+  const Archives archives = {temp / (L"plain" + std::wstring(format.extension)),
+                             temp / (L"marked" + std::wstring(format.extension))};
+  EXPECT_TRUE(format.make(archives.plain));
+  EXPECT_TRUE(format.make(archives.marked));
+  EXPECT_TRUE(WriteBytes(archives.marked + kStream, kMark));
+  return archives;
+}
+
 TEST(DownloadMark, EveryFileFromAMarkedArchiveGetsItAndNoneOtherwise) {
   for (const Format& format : Formats()) {
     SCOPED_TRACE(format.what);
     TempFolder temp;
-    const std::wstring plain = temp / (std::wstring(L"plain") + format.extension);
-    const std::wstring marked = temp / (std::wstring(L"marked") + format.extension);
-    ASSERT_TRUE(format.make(plain));
-    ASSERT_TRUE(format.make(marked));
-    ASSERT_TRUE(WriteBytes(marked + kStream, kMark));
+    const Archives archives = MakeArchives(format, temp);
+    const std::wstring& plain = archives.plain;
+    const std::wstring& marked = archives.marked;
     EXPECT_EQ(kMark, ReadDownloadMark(marked));
     EXPECT_EQ("", ReadDownloadMark(plain));
 
@@ -123,11 +135,9 @@ TEST(DownloadMark, FilesReplacedFromAMarkedArchiveGetIt) {
   for (const Format& format : Formats()) {
     SCOPED_TRACE(format.what);
     TempFolder temp;
-    const std::wstring plain = temp / (std::wstring(L"plain") + format.extension);
-    const std::wstring marked = temp / (std::wstring(L"marked") + format.extension);
-    ASSERT_TRUE(format.make(plain));
-    ASSERT_TRUE(format.make(marked));
-    ASSERT_TRUE(WriteBytes(marked + kStream, kMark));
+    const Archives archives = MakeArchives(format, temp);
+    const std::wstring& plain = archives.plain;
+    const std::wstring& marked = archives.marked;
     ExtractWith(format.extract, plain, temp / L"out\\");
     for (const std::wstring& file : format.files) ASSERT_TRUE(WriteBytes(temp / L"out\\" + file, "old"));
     ExtractWith(format.extract, marked, temp / L"out\\");
