@@ -83,14 +83,6 @@ std::vector<std::wstring> Sorted(std::vector<std::wstring> names) {
   return names;
 }
 
-FILETIME ModifiedTime(const std::wstring& path) {
-  WIN32_FILE_ATTRIBUTE_DATA data = {};
-  GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data);
-  return data.ftLastWriteTime;
-}
-
-uint64_t Ticks(const FILETIME& time) { return (uint64_t(time.dwHighDateTime) << 32) | time.dwLowDateTime; }
-
 // The format's archive twice in `temp`: plain, and marked as a browser marks what it saves.
 struct Archives {
   std::wstring plain;
@@ -110,22 +102,20 @@ TEST(DownloadMark, EveryFileFromAMarkedArchiveGetsItAndNoneOtherwise) {
     SCOPED_TRACE(format.what);
     TempFolder temp;
     const Archives archives = MakeArchives(format, temp);
-    const std::wstring& plain = archives.plain;
-    const std::wstring& marked = archives.marked;
-    EXPECT_EQ(kMark, ReadDownloadMark(marked));
-    EXPECT_EQ("", ReadDownloadMark(plain));
+    EXPECT_EQ(kMark, ReadDownloadMark(archives.marked));
+    EXPECT_EQ("", ReadDownloadMark(archives.plain));
 
     std::vector<std::wstring> tree = format.files;
     tree.insert(tree.end(), format.others.begin(), format.others.end());
-    EXPECT_EQ(Sorted(tree), ExtractWith(format.extract, plain, temp / L"plain\\").tree);
+    EXPECT_EQ(Sorted(tree), ExtractWith(format.extract, archives.plain, temp / L"plain\\").tree);
     for (const std::wstring& file : format.files) tree.push_back(file + kStream);
-    EXPECT_EQ(Sorted(tree), ExtractWith(format.extract, marked, temp / L"marked\\").tree);
+    EXPECT_EQ(Sorted(tree), ExtractWith(format.extract, archives.marked, temp / L"marked\\").tree);
     for (const std::wstring& file : format.files) {
       SCOPED_TRACE(Utf8(file));
       EXPECT_EQ(kMark, ReadBytes(temp / L"marked\\" + file + kStream));
       // Marked or not, a file is the same, to its time.
       EXPECT_TRUE(ReadBytes(temp / L"plain\\" + file) == ReadBytes(temp / L"marked\\" + file));
-      EXPECT_EQ(Ticks(ModifiedTime(temp / L"plain\\" + file)), Ticks(ModifiedTime(temp / L"marked\\" + file)));
+      EXPECT_EQ(ModifiedTicks(temp / L"plain\\" + file), ModifiedTicks(temp / L"marked\\" + file));
     }
   }
 }
@@ -136,11 +126,9 @@ TEST(DownloadMark, FilesReplacedFromAMarkedArchiveGetIt) {
     SCOPED_TRACE(format.what);
     TempFolder temp;
     const Archives archives = MakeArchives(format, temp);
-    const std::wstring& plain = archives.plain;
-    const std::wstring& marked = archives.marked;
-    ExtractWith(format.extract, plain, temp / L"out\\");
+    ExtractWith(format.extract, archives.plain, temp / L"out\\");
     for (const std::wstring& file : format.files) ASSERT_TRUE(WriteBytes(temp / L"out\\" + file, "old"));
-    ExtractWith(format.extract, marked, temp / L"out\\");
+    ExtractWith(format.extract, archives.marked, temp / L"out\\");
     for (const std::wstring& file : format.files) {
       SCOPED_TRACE(Utf8(file));
       EXPECT_EQ(kMark, ReadBytes(temp / L"out\\" + file + kStream));
@@ -164,7 +152,7 @@ TEST(DownloadMark, AFinishedReadOnlyFileIsMarkedAsItIs) {
   EXPECT_TRUE(MarkFinishedFile(path, kMark));
   EXPECT_EQ(kMark, ReadBytes(path + kStream));
   EXPECT_EQ("done", ReadBytes(path));
-  EXPECT_EQ(Ticks(time), Ticks(ModifiedTime(path)));
+  EXPECT_EQ((uint64_t(time.dwHighDateTime) << 32) | time.dwLowDateTime, ModifiedTicks(path));
   EXPECT_EQ(
       DWORD(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN),
       GetFileAttributesW(path.c_str()) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "common/Scoped.h"
 #include "extract/lzh/ExtractLzh.h"
 #include "extract/rar/ExtractRar.h"
 #include "extract/zip/ExtractZip.h"
@@ -27,14 +26,6 @@ constexpr unsigned long kDosDate = (39ul << 25) | (3ul << 21) | (4ul << 16) | (5
 // 2001-09-09 01:46:40 UTC, in an extended-timestamp field.
 const std::string kUnixTimeField = std::string("\x55\x54\x05\x00\x01", 5) + std::string("\x00\xca\x9a\x3b", 4);
 constexpr uint64_t kUnixTimeTicks = 116444736000000000ull + 1000000000ull * 10000000ull;
-
-uint64_t ModifiedTicks(const std::wstring& path) {
-  ScopedFileHandle file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  FILETIME modified = {};
-  if (file) GetFileTime(file.get(), nullptr, nullptr, &modified);
-  return (uint64_t(modified.dwHighDateTime) << 32) | modified.dwLowDateTime;
-}
 
 uint64_t NowTicks() {
   FILETIME now;

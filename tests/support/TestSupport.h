@@ -47,3 +47,6 @@ std::string Utf8(const std::wstring& text);
 // `text` as the bytes of `codePage`, as an archiver of that system stores a name.
 std::string Encode(const std::wstring& text, unsigned codePage);
 std::wstring Widen(const std::string& utf8);
+
+// The last-write time of the file or folder at `path`, as FILETIME ticks; 0 when there is none.
+uint64_t ModifiedTicks(const std::wstring& path);

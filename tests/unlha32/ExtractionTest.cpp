@@ -288,12 +288,6 @@ TEST(Unlha32, StreamsAMemberWithoutHoldingIt) {
 
 constexpr DWORD kShownAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 
-uint64_t ModifiedTicks(const std::wstring& path) {
-  WIN32_FILE_ATTRIBUTE_DATA data = {};
-  GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data);
-  return (uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
-}
-
 // A member made on MS-DOS or its kin gives its file the read-only, hidden and system attributes
 // of its header (the base header's byte, or extended header 0x40 where there is one), and the
 // file still gets the member's time; other systems give none. A second command replaces such a

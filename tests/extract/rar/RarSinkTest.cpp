@@ -17,12 +17,6 @@ namespace {
 
 constexpr DWORD kShown = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 
-uint64_t ModifiedTicks(const std::wstring& path) {
-  WIN32_FILE_ATTRIBUTE_DATA data = {};
-  GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data);
-  return (uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
-}
-
 // Read-only, hidden and system files of a first run, small and large, are replaced by a second
 // run as any file is, each with its time.
 TEST(RarSink, ASecondRunReplacesReadOnlyHiddenAndSystemFiles) {

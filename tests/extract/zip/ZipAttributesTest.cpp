@@ -43,12 +43,6 @@ constexpr uint32_t kSecondTime = 1500000000;  // 2017-07-14
 // Past what the writer threads take, so that the walk writes it itself.
 const size_t kLargeBytes = (1 << 20) + 1000;
 
-uint64_t ModifiedTicks(const std::wstring& path) {
-  WIN32_FILE_ATTRIBUTE_DATA data = {};
-  GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data);
-  return (uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
-}
-
 DWORD ShownAttributes(const std::wstring& path) { return GetFileAttributesW(path.c_str()) & kShown; }
 
 ZipEntry Member(const std::string& name, std::string data, unsigned host, unsigned long external, uint32_t time) {
