@@ -32,8 +32,9 @@
 // and every report call, here and in the dialog's report behind this one, comes on that thread,
 // the libraries' callbacks too (UnRAR decodes on threads of its own but calls back on its
 // caller's; UNLHA32.DLL calls back on the thread that called it).
-// - The writers, WriterPool's threads, only write files (create, write, stamp, close, or delete
-//   what failed); what became of a file is reported here, on the run's thread, in its turn.
+// - The writers, WriterPool's threads, only write files (create, write, mark, stamp, close, or
+//   delete what failed); what became of a file is reported here, on the run's thread, in its
+//   turn.
 // - ZIP's Deflate64 decoder runs on a fiber of the run's thread, switched to within a read.
 // - Stop comes through the pump inside StopWanted (at most every 10 ms) and through the password
 //   box's own loop, so the dialog's handlers run again in the middle of a run, on its stack:
