@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cwchar>
 
+#include "common/DownloadMark.h"
+
 namespace {
 
 // Large writes are cut into pieces that WriteFile takes whole.
@@ -14,6 +16,10 @@ constexpr DWORD kWritePiece = 1 << 20;
 constexpr DWORD kSettableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                       FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE |
                                       FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// The MS-DOS attributes that a file takes from its member.
+constexpr DWORD kFromDos =
+    FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
 
 // Attributes with which a file refuses to be written over, replaced or deleted.
 constexpr DWORD kInTheWay = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
@@ -76,6 +82,7 @@ void Stamp(HANDLE file, const FILETIME* modified, DWORD attributes) {
 Outcome OutputFile::Create(const std::wstring& path, Existing existing) {
   Discard();
   target_ = path;
+  overwrote_ = false;
   const Outcome outcome = existing == Existing::Overwrite ? CreateOver(path) : CreateBeside(path);
   // Under Wine a path can name a device (Z:\dev); it is never written, and never deleted.
   if (outcome == Outcome::Created && GetFileType(file_.get()) != FILE_TYPE_DISK) {
@@ -87,9 +94,11 @@ Outcome OutputFile::Create(const std::wstring& path, Existing existing) {
 }
 
 Outcome OutputFile::CreateOver(const std::wstring& path) {
-  if (Open(path, CREATE_ALWAYS) || AgainWithoutAttributes(path, [&] { return Open(path, CREATE_ALWAYS); })) {
+  if (Open(path, CREATE_ALWAYS)) {
+    overwrote_ = GetLastError() == ERROR_ALREADY_EXISTS;
     return Outcome::Created;
   }
+  if (AgainWithoutAttributes(path, [&] { return Open(path, CREATE_ALWAYS); })) return Outcome::Created;
   return Refusal(path);
 }
 
@@ -110,8 +119,8 @@ Outcome OutputFile::CreateBeside(const std::wstring& path) {
 }
 
 bool OutputFile::Open(const std::wstring& path, DWORD disposition) {
-  file_.reset(
-      CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+  file_.reset(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, disposition,
+                          FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file_) return false;
   written_ = path;
   return true;
@@ -139,21 +148,28 @@ bool OutputFile::SetLength(uint64_t length) {
   return SetFilePointerEx(file_.get(), position, nullptr, FILE_BEGIN) && set;
 }
 
-bool OutputFile::Finish(const FILETIME* modified, DWORD attributes) {
+bool OutputFile::Finish(const FILETIME* modified, DWORD attributes, const std::string& mark) {
   if (!file_) return false;
-  Stamp(file_.get(), modified, attributes);
-  const bool finished = CloseHandle(file_.release()) && PutInPlace();
+  const bool placed = PutInPlace();
+  if (placed && !mark.empty()) WriteDownloadMark(target_, mark);
+  // Windows gives a file written over the attributes of a new one; Wine keeps the old ones.
+  Stamp(file_.get(), modified, attributes == 0 && overwrote_ ? FILE_ATTRIBUTE_ARCHIVE : attributes);
+  const bool finished = CloseHandle(file_.release()) && placed;
   if (!finished) DeleteAt(written_);
   written_.clear();
   return finished;
 }
 
+// Renames the file written beside the target while it is open (it shares deleting for that),
+// so that the mark and the stamp go to the file in its place.
 bool OutputFile::PutInPlace() {
   if (written_ == target_) return true;
   const auto replace = [&] {
     return MoveFileExW(written_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
   };
-  return replace() || AgainWithoutAttributes(target_, replace);
+  if (!replace() && !AgainWithoutAttributes(target_, replace)) return false;
+  written_ = target_;
+  return true;
 }
 
 void OutputFile::Discard() {
@@ -161,4 +177,17 @@ void OutputFile::Discard() {
   file_.reset();
   DeleteAt(written_);
   written_.clear();
+}
+
+void DeleteWrittenFile(const std::wstring& path) {
+  ScopedFileHandle there(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                     OPEN_EXISTING, 0, nullptr));
+  if (!there || GetFileType(there.get()) != FILE_TYPE_DISK) return;
+  there.reset();
+  DeleteAt(path);
+}
+
+DWORD FileAttributesFromDos(unsigned dosAttributes) {
+  const DWORD taken = dosAttributes & kFromDos;
+  return (taken & ~FILE_ATTRIBUTE_ARCHIVE) != 0 ? taken : 0;
 }

@@ -15,10 +15,13 @@
 //    at the path is replaced, even a read-only one; a device there is refused and left alone.
 // 2. Write the data, in one piece or many. handle() serves what else the file needs; SetLength
 //    gives it its length ahead of the data, or cuts it back to what came.
-// 3. Finish stamps and closes it. Until then Discard, or the destructor, deletes it.
+// 3. Finish puts it in place, marks, stamps and closes it. Until then Discard, or the
+//    destructor, deletes it.
 //
 // Finish sets the time and the attributes through the open handle, in one call: under Wine each
-// call on a file is a round trip to the wineserver, and a call by name costs more.
+// call on a file is a round trip to the wineserver, and a call by name costs more. The mark, a
+// stream of the file, comes before them, as writing it would change the file's time and a
+// read-only file takes no new stream.
 class OutputFile {
  public:
   enum class Outcome {
@@ -59,11 +62,13 @@ class OutputFile {
   // stays owned here: never close it.
   HANDLE handle() const { return file_.get(); }
 
-  // Gives the file the last-write time `modified` (none when null) and `attributes` (none when
-  // 0; read-only, hidden, system, archive and the other settable ones), closes it and leaves it
-  // under its path. False, with the file deleted, when it cannot be closed or put in place, or
-  // when no file is held. The object then holds nothing.
-  bool Finish(const FILETIME* modified, DWORD attributes);
+  // Puts the file under its path, gives it the download mark `mark` unless it is empty (see
+  // common/DownloadMark), the last-write time `modified` (none when null) and `attributes`
+  // (none when 0; read-only, hidden, system, archive and the other settable ones), and closes
+  // it. False, with the file deleted, when it cannot be put in place or closed, or when no file
+  // is held; a mark that cannot be written leaves the file whole without it. The object then
+  // holds nothing.
+  bool Finish(const FILETIME* modified, DWORD attributes, const std::string& mark = std::string());
 
   // Closes and deletes the file, unless none is held.
   void Discard();
@@ -75,6 +80,16 @@ class OutputFile {
   bool PutInPlace();
 
   ScopedFileHandle file_;
-  std::wstring target_;   // the path the file is created for
-  std::wstring written_;  // the file being written: target_, or a new one beside it
+  std::wstring target_;     // the path the file is created for
+  std::wstring written_;    // the file being written: target_, or a new one beside it
+  bool overwrote_ = false;  // written_ is a file that was there, written over
 };
+
+// Deletes the file at `path` that something else wrote from a member (a library writing its own
+// files), even a read-only one; a device, or a folder, is left alone.
+void DeleteWrittenFile(const std::wstring& path);
+
+// The attributes for Finish of a file written from a member with the MS-DOS attributes
+// `dosAttributes`: their read-only, hidden, system and archive bits; 0 when the file needs none
+// beyond what a new file has (the archive attribute alone, or none).
+DWORD FileAttributesFromDos(unsigned dosAttributes);

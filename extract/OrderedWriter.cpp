@@ -15,7 +15,7 @@ std::wstring NameKey(const std::wstring& path) {
 OrderedWriter::OrderedWriter(ExtractReport& report) : report_(report) {}
 
 void OrderedWriter::WriteLater(PooledFile file) {
-  if (!pool_) pool_ = std::make_unique<WriterPool>(WriterPool::SuitableThreads());
+  if (!pool_) pool_ = std::make_unique<WriterPool>(WriterPool::SuitableThreads(), mark_);
   std::wstring key = NameKey(file.openable);
   if (pendingNames_.count(key) != 0) Settle();
   const uint64_t bytes = file.data.size();

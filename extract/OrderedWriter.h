@@ -32,8 +32,9 @@
 // and every report call, here and in the dialog's report behind this one, comes on that thread,
 // the libraries' callbacks too (UnRAR decodes on threads of its own but calls back on its
 // caller's; UNLHA32.DLL calls back on the thread that called it).
-// - The writers, WriterPool's threads, only write files (create, write, stamp, close, or delete
-//   what failed); what became of a file is reported here, on the run's thread, in its turn.
+// - The writers, WriterPool's threads, only write files (create, write, mark, stamp, close, or
+//   delete what failed); what became of a file is reported here, on the run's thread, in its
+//   turn.
 // - ZIP's Deflate64 decoder runs on a fiber of the run's thread, switched to within a read.
 // - Stop comes through the pump inside StopWanted (at most every 10 ms) and through the password
 //   box's own loop, so the dialog's handlers run again in the middle of a run, on its stack:
@@ -68,6 +69,11 @@ class OrderedWriter : public ExtractReport {
     // nothing at all when a folder has its name, as the ZIP walk passes over those.
     bool createFailsUnderLine = false;
   };
+
+  // The download mark of the run's files (none when empty), which the writers give each file;
+  // set before the first file is handed over.
+  void SetDownloadMark(std::string mark) { mark_ = std::move(mark); }
+  const std::string& downloadMark() const { return mark_; }
 
   // Hands `file` to the writers; its line (and its failure, if any) follows once it is written.
   void WriteLater(PooledFile file);
@@ -118,4 +124,5 @@ class OrderedWriter : public ExtractReport {
   // second file of the same name waits for the first, as it would have written over it.
   std::unordered_multiset<std::wstring> pendingNames_;
   std::wstring folder_;  // the folder made or found last, with its final separator
+  std::string mark_;
 };

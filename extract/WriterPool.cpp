@@ -1,17 +1,8 @@
 #include "extract/WriterPool.h"
 
-#include <algorithm>
+#include "common/OutputFile.h"
 
-#include "common/Scoped.h"
-
-namespace {
-
-// Large writes are cut into pieces that WriteFile takes whole.
-constexpr DWORD kWritePiece = 1 << 20;
-
-}  // namespace
-
-WriterPool::WriterPool(unsigned threads) {
+WriterPool::WriterPool(unsigned threads, std::string mark) : mark_(std::move(mark)) {
   if (threads == 0) threads = 1;
   for (unsigned i = 0; i < threads; ++i) threads_.emplace_back(&WriterPool::Work, this);
 }
@@ -94,32 +85,21 @@ void WriterPool::Work() {
   }
 }
 
-WriterPool::Outcome WriterPool::WriteFile(const Job& job) {
-  ScopedFileHandle file(
-      CreateFileW(job.path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) {
-    const DWORD attributes = GetFileAttributesW(job.path.c_str());
-    const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-    return folder ? Outcome::IsFolder : Outcome::CannotOpen;
+WriterPool::Outcome WriterPool::WriteFile(const Job& job) const {
+  OutputFile file;
+  switch (file.Create(job.path)) {
+    case OutputFile::Outcome::Created:
+      break;
+    case OutputFile::Outcome::IsFolder:
+      return Outcome::IsFolder;
+    case OutputFile::Outcome::IsDevice:
+      // Never written, as if the write had failed, and never deleted.
+      return Outcome::CannotWrite;
+    case OutputFile::Outcome::CannotCreate:
+      return Outcome::CannotOpen;
   }
-  // A device is never written, as if the write had failed (under Wine a path can name one, in
-  // Z:\dev), and never deleted.
-  if (GetFileType(file.get()) != FILE_TYPE_DISK) return Outcome::CannotWrite;
-  bool written = true;
-  for (size_t at = 0; written && at < job.data.size();) {
-    const DWORD piece = DWORD(std::min<size_t>(job.data.size() - at, kWritePiece));
-    DWORD done = 0;
-    written = ::WriteFile(file.get(), job.data.data() + at, piece, &done, nullptr) && done == piece;
-    at += done;
-  }
-  if (written && job.modified) SetFileTime(file.get(), nullptr, nullptr, &*job.modified);
-  const bool closed = CloseHandle(file.release()) != FALSE;
-  if (written && closed) {
-    // Set by name once closed: a read-only file could not have been stamped.
-    if (job.attributes != 0) SetFileAttributesW(job.path.c_str(), job.attributes);
-    return Outcome::Written;
-  }
-  // Nothing cut stays behind looking whole.
-  DeleteFileW(job.path.c_str());
-  return Outcome::CannotWrite;
+  // What failed part-way is deleted with the file's owner.
+  if (!file.Write(job.data.data(), job.data.size())) return Outcome::CannotWrite;
+  return file.Finish(job.modified ? &*job.modified : nullptr, job.attributes, mark_) ? Outcome::Written
+                                                                                     : Outcome::CannotWrite;
 }

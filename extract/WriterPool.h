@@ -34,14 +34,16 @@ class WriterPool {
   };
   using Ticket = uint64_t;
 
-  // `threads` writer threads, at least one.
-  explicit WriterPool(unsigned threads);
+  // `threads` writer threads, at least one; every file gets the download mark `mark` unless it
+  // is empty.
+  explicit WriterPool(unsigned threads, std::string mark = std::string());
   ~WriterPool();
   WriterPool(const WriterPool&) = delete;
   WriterPool& operator=(const WriterPool&) = delete;
 
-  // Queues `data` to be written as the file `path` (replacing one that is there), with the
-  // last-write time `modified` if any, and then the attributes `attributes` unless they are 0.
+  // Queues `data` to be written as the file `path` (replacing one that is there, even a
+  // read-only one), with the last-write time `modified` if any and the attributes `attributes`
+  // unless they are 0, through common/OutputFile.
   Ticket Write(std::wstring path, std::vector<char> data, std::optional<FILETIME> modified, DWORD attributes = 0);
   // Whether the job of `ticket` is over.
   bool Done(Ticket ticket);
@@ -65,7 +67,7 @@ class WriterPool {
   };
 
   void Work();
-  static Outcome WriteFile(const Job& job);
+  Outcome WriteFile(const Job& job) const;
 
   std::mutex mutex_;
   std::condition_variable queued_;
@@ -76,5 +78,6 @@ class WriterPool {
   uint64_t held_ = 0;
   Ticket next_ = 0;
   bool closing_ = false;
+  const std::string mark_;
   std::vector<std::thread> threads_;
 };

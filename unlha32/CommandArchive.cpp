@@ -1,7 +1,8 @@
 #include "unlha32/CommandArchive.h"
 
 #include <algorithm>
-#include <utility>
+
+#include "common/DownloadMark.h"
 
 namespace unlha32 {
 namespace {
@@ -19,34 +20,43 @@ int CommandArchive::Extract(const Command& command, UINT codePage, const Progres
   if (prepared != UNLHA_OK) return prepared;
   const Member* member = Find(command.member);
   if (member == nullptr) return UNLHA_ERROR_MEMBER_NOT_FOUND;
-  const int result = ExtractMember(file_, *member, command.destination, codePage, buffers_, progress);
+  if (member->kind == UNLHA_KIND_FILE && !Open(command.archive)) return UNLHA_ERROR_CANNOT_OPEN;
+  const int result = ExtractMember(file_, *member, command.destination, codePage, mark_, buffers_, progress);
   Done(*member);
   return result;
 }
 
 // Makes the cache describe the archive at `path` as it is now, with names decoded with
-// `codePage`, and opens it. UNLHA_OK, UNLHA_ERROR_CANNOT_OPEN or UNLHA_ERROR_NOT_LZH.
+// `codePage`; reading its headers anew opens it. UNLHA_OK, UNLHA_ERROR_CANNOT_OPEN or
+// UNLHA_ERROR_NOT_LZH.
 int CommandArchive::Prepare(const std::wstring& path, UINT codePage) {
   uint64_t size = 0;
   FILETIME lastWrite = {};
   if (!StampOf(path, size, lastWrite)) return UNLHA_ERROR_CANNOT_OPEN;
-  const bool same = path == path_ && size == size_ && CompareFileTime(&lastWrite, &lastWrite_) == 0 &&
-                    codePage == codePage_;
-  if (same && file_.isOpen()) return UNLHA_OK;
-  file_.Close();
-  ArchiveFile file;
-  if (!file.Open(path)) return UNLHA_ERROR_CANNOT_OPEN;
-  if (!same) {
-    path_.clear();
-    const int indexed = Index(file, codePage);
-    if (indexed != UNLHA_OK) return indexed;
-    path_ = path;
-    size_ = size;
-    lastWrite_ = lastWrite;
-    codePage_ = codePage;
+  if (path == path_ && size == size_ && CompareFileTime(&lastWrite, &lastWrite_) == 0 && codePage == codePage_) {
+    return UNLHA_OK;
   }
-  file_ = std::move(file);
+  file_.Close();
+  path_.clear();
+  if (!Open(path)) return UNLHA_ERROR_CANNOT_OPEN;
+  const int indexed = Index(file_, codePage);
+  if (indexed != UNLHA_OK) {
+    file_.Close();
+    return indexed;
+  }
+  path_ = path;
+  size_ = size;
+  lastWrite_ = lastWrite;
+  codePage_ = codePage;
   return UNLHA_OK;
+}
+
+// Opens the archive's file unless it is open, and reads its download mark with it.
+bool CommandArchive::Open(const std::wstring& path) {
+  if (file_.isOpen()) return true;
+  if (!file_.Open(path)) return false;
+  mark_ = ReadDownloadMark(path);
+  return true;
 }
 
 int CommandArchive::Index(ArchiveFile& file, UINT codePage) {

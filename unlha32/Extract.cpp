@@ -187,6 +187,16 @@ bool CreateFolders(const std::wstring& path) {
   return IsFolder(path);
 }
 
+// Makes the folder of a folder member and gives it the member's time `modified` (none when
+// null). Files written into it later change that time: a caller that extracts them all extracts
+// the folders again last.
+int ExtractFolder(const std::wstring& target, const FILETIME* modified, const Progress& progress) {
+  if (!progress.Report(0)) return UNLHA_ERROR_STOPPED;
+  if (!CreateFolders(target)) return UNLHA_ERROR_CANNOT_CREATE;
+  if (modified != nullptr) SetFolderTime(target, *modified);
+  return UNLHA_OK;
+}
+
 // The destination as an extended-length path without a final separator, so that a deep member
 // is not cut at MAX_PATH.
 bool ExtendedFolder(const std::wstring& destination, std::wstring& folder) {
@@ -224,17 +234,15 @@ const FILETIME* ModifiedTime(uint64_t ticks, FILETIME& time) {
 std::wstring OutputName(const Member& member) { return WritableMemberName(member.name.c_str()); }
 
 int ExtractMember(ArchiveFile& file, const Member& member, const std::wstring& destination, UINT codePage,
-                  ExtractBuffers& buffers, const Progress& progress) {
+                  const std::string& mark, ExtractBuffers& buffers, const Progress& progress) {
   if (member.kind == UNLHA_KIND_SYMLINK) return UNLHA_ERROR_SYMLINK;
   const std::wstring name = OutputName(member);
   if (!IsSafeMemberPath(name.c_str()) || HasForbiddenCharacter(name.c_str())) return UNLHA_ERROR_UNSAFE_NAME;
   std::wstring root;
   if (!ExtendedFolder(destination, root)) return UNLHA_ERROR_CANNOT_CREATE;
   const std::wstring target = MemberPath(root, name);
-  if (member.kind == UNLHA_KIND_FOLDER) {
-    if (!progress.Report(0)) return UNLHA_ERROR_STOPPED;
-    return CreateFolders(target) ? UNLHA_OK : UNLHA_ERROR_CANNOT_CREATE;
-  }
+  FILETIME modified;
+  if (member.kind == UNLHA_KIND_FOLDER) return ExtractFolder(target, ModifiedTime(member.modified, modified), progress);
   // The decoders count in size_t.
   if (member.size > SIZE_MAX) return UNLHA_ERROR_TOO_LARGE;
   char method[sizeof member.method];
@@ -250,8 +258,9 @@ int ExtractMember(ArchiveFile& file, const Member& member, const std::wstring& d
   }
   const int result = DecodeInto(file, member, type, output, codePage, buffers, progress);
   if (result != UNLHA_OK) return result;
-  FILETIME modified;
-  return output.Finish(ModifiedTime(member.modified, modified), 0) ? UNLHA_OK : UNLHA_ERROR_CANNOT_CREATE;
+  return output.Finish(ModifiedTime(member.modified, modified), FileAttributesFromDos(member.dosAttributes), mark)
+             ? UNLHA_OK
+             : UNLHA_ERROR_CANNOT_CREATE;
 }
 
 }  // namespace unlha32

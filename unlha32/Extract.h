@@ -33,13 +33,13 @@ struct ExtractBuffers {
 std::wstring OutputName(const Member& member);
 
 // Extracts `member` of `file` under the folder `destination`, which is created when missing;
-// `codePage` is the one the member's name was decoded with. Reports to `progress` as
-// UnlhaSetProgressW says. Returns UNLHA_OK or an UnlhaResult error. An existing file of the
-// member's name is replaced only after the data has decoded with the right length and CRC-16;
-// a failure or a stop leaves no file of the member's behind and keeps the one that was there
-// (folders made on the way stay). A device at the member's path is left alone, as a file that
-// cannot be created.
+// `codePage` is the one the member's name was decoded with. A file gets the download mark
+// `mark` unless it is empty. Reports to `progress` as UnlhaSetProgressW says. Returns UNLHA_OK
+// or an UnlhaResult error. An existing file of the member's name is replaced only after the
+// data has decoded with the right length and CRC-16; a failure or a stop leaves no file of the
+// member's behind and keeps the one that was there (folders made on the way stay). A device at
+// the member's path is left alone, as a file that cannot be created.
 int ExtractMember(ArchiveFile& file, const Member& member, const std::wstring& destination, UINT codePage,
-                  ExtractBuffers& buffers, const Progress& progress);
+                  const std::string& mark, ExtractBuffers& buffers, const Progress& progress);
 
 }  // namespace unlha32

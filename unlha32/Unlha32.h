@@ -148,10 +148,15 @@ int WINAPI UnlhaSetCP(UINT codePage);
 // the member of that name (the full name as the find calls report it, '_' in place of ':' and
 // the rest; '/' and '\' equal; the last member of that name when there are several) under the
 // destination, creating its folders and replacing an existing file; a folder member creates its
-// folder. An existing file is replaced only once the data has decoded with the right length and
+// folder and gives it the member's time (files written into the folder later change that time,
+// so a caller extracting every member extracts the folder members once more at the end, deepest
+// first). An existing file is replaced only once the data has decoded with the right length and
 // CRC, and a failure leaves no file of the member's (folders made on the way stay). A MacLHA
 // member whose data starts with a MacBinary header is written as its data fork alone (so its
-// size differs from the listed one). The file gets the member's time.
+// size differs from the listed one). The file gets the member's time; from a header made on
+// MS-DOS or its kin (OS/2, Windows, Human68k) its read-only, hidden, system and archive
+// attributes; and the archive's download mark (its Zone.Identifier stream) when the archive has
+// one.
 // Every path is written in the extended-length form ("\\?\"), so the destination and the
 // member's name together may be as long as Windows allows (32 767 characters). Trailing dots and
 // spaces of each part of the name are dropped all the same, as the ordinary form drops them (the

@@ -1,6 +1,8 @@
 #include "extract/lzh/ExtractLzh.h"
 
+#include <algorithm>
 #include <cwchar>
+#include <string>
 #include <vector>
 
 #include "common/Paths.h"
@@ -42,6 +44,22 @@ struct ProgressGuard {
   }
 };
 
+// Files written into a folder change its time, so the folders that the run made from their
+// members are extracted once more at its end, deepest first, which gives them their stored
+// times again. Nothing of it is reported.
+void ExtractFoldersAgain(LzhLibrary& library, const ExtractJob& job, std::vector<std::wstring> folders) {
+  if (folders.empty()) return;
+  if (library.ReportsProgress()) library.SetProgress(nullptr, nullptr);
+  const auto depth = [](const std::wstring& name) { return std::count(name.begin(), name.end(), L'\\'); };
+  std::stable_sort(folders.begin(), folders.end(),
+                   [&](const std::wstring& a, const std::wstring& b) { return depth(a) > depth(b); });
+  std::vector<wchar_t> output(kOutputChars);
+  for (const std::wstring& folder : folders) {
+    wchar_t command[kCommandChars];
+    if (ComposeCommand(job, folder.c_str(), command)) library.Command(command, output.data(), kOutputChars);
+  }
+}
+
 void Start(ExtractReport& report, const std::vector<LzhEntryInfo>& members) {
   uint64_t bytes = 0;
   for (const LzhEntryInfo& member : members) bytes += member.size;
@@ -58,6 +76,7 @@ ExtractOutcome ExtractMembers(const ExtractJob& job, ExtractReport& report) {
   bool stopped = false;
   std::vector<wchar_t> output(kOutputChars);
   MemberProgress progress{report};
+  std::vector<std::wstring> folders;
   const ProgressGuard guard{library};
   if (library.ReportsProgress()) library.SetProgress(OnProgress, &progress);
   for (const LzhEntryInfo& member : listing.members) {
@@ -86,7 +105,9 @@ ExtractOutcome ExtractMembers(const ExtractJob& job, ExtractReport& report) {
     // What is on disk: a MacBinary member's data fork, a folder entry's nothing.
     const uint64_t size = library.ReportsProgress() ? progress.written : member.size;
     report.MemberLine(member.name, size);
+    if (member.kind == UNLHA_KIND_FOLDER) folders.push_back(member.name);
   }
+  ExtractFoldersAgain(library, job, std::move(folders));
   // A damaged header costs members: the log must not read as if they were all there.
   if (listing.damaged && !stopped) report.Failed(Failure::ArchiveDamaged);
   return ExtractOutcome::Done;

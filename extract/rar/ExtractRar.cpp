@@ -4,6 +4,8 @@
 
 #include <unrar/dll.hpp>
 
+#include "common/DownloadMark.h"
+#include "common/OutputFile.h"
 #include "common/Paths.h"
 #include "common/Scoped.h"
 #include "extract/OrderedWriter.h"
@@ -54,6 +56,18 @@ void ReportUnsaid(RarWalk& walk, const RARHeaderDataEx& header, const wchar_t* p
     // than declared is the member's streams when the file itself has its size.
     if (walk.member.written < size || SizeOnDisk(path) != size) walk.report.Failed(Failure::Damaged);
   }
+}
+
+// What the library wrote at `path` gets what the library does not give it: a folder its stored
+// time once the run has written its content, a file the archive's download mark.
+void CompleteLibraryMember(RarWalk& walk, const RARHeaderDataEx& header, const wchar_t* path) {
+  if (header.Flags & RHDF_DIRECTORY) {
+    const std::optional<FILETIME> modified = ModifiedTime(header);
+    if (modified) walk.folders.Remember(OpenablePath(path), *modified);
+    return;
+  }
+  const std::string& mark = walk.report.downloadMark();
+  if (!mark.empty() && !(header.Flags & RHDF_SPLITBEFORE)) MarkFinishedFile(OpenablePath(path), mark);
 }
 
 // How the walk goes on after a member.
@@ -111,7 +125,7 @@ bool PasswordFirst(RarWalk& walk, const RARHeaderDataEx& header, Next& next) {
 Next AfterFailure(RarWalk& walk, const RARHeaderDataEx& header, const wchar_t* path, bool here, int result) {
   if (WrongPassword(header, result)) {
     // Nothing of a wrongly decrypted member stays.
-    if (!here) DeleteFileW(path);
+    if (!here) DeleteWrittenFile(path);
     switch (walk.password.Get(true)) {
       case ArchivePassword::Answer::Have:
         return Next::Retry;
@@ -163,12 +177,13 @@ Next ExtractMember(RarWalk& walk, const RARHeaderDataEx& header, const wchar_t* 
       here ? TestIntoSink(walk, header, path)
            : RARProcessFileW(rar, RAR_EXTRACT, const_cast<wchar_t*>(walk.destination), const_cast<wchar_t*>(path));
   // Nothing of a member cut, damaged or wrongly decrypted stays, as the library leaves nothing.
-  if (here && walk.sink.file && (walk.cut || result != 0)) DiscardFile(walk.sink, path);
+  if (here && (walk.cut || result != 0)) walk.sink.file.Discard();
   if (walk.cut) return Next::Member;
   if (result != 0) return AfterFailure(walk, header, path, here, result);
   walk.reread = false;
   if (here) return FinishHere(walk, header, path) ? Next::Member : Next::Retry;
   ReportUnsaid(walk, header, path);
+  CompleteLibraryMember(walk, header, path);
   return Next::Member;
 }
 
@@ -258,7 +273,11 @@ ExtractOutcome ExtractRar(const ExtractJob& job, ExtractReport& plainReport) {
   RarWalk walk(report, job.archive, job.destination);
   walk.archive.codePage = job.codePage;
   const ExtractOutcome opened = OpenForWalk(walk);
-  if (opened == ExtractOutcome::Done && walk.archive.handle) WalkArchive(walk);
+  if (opened == ExtractOutcome::Done && walk.archive.handle) {
+    report.SetDownloadMark(ReadDownloadMark(job.archive));
+    WalkArchive(walk);
+  }
   report.Finish();
+  walk.folders.Apply();
   return opened;
 }

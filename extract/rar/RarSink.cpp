@@ -17,22 +17,16 @@ DWORD AttributesToSet(const RARHeaderDataEx& header) {
   return header.FileAttr != 0 ? header.FileAttr : FILE_ATTRIBUTE_NORMAL;
 }
 
-// Sets the length of the open file to `length` and leaves its pointer there.
-bool SetLength(HANDLE file, uint64_t length) {
-  LARGE_INTEGER at;
-  at.QuadPart = LONGLONG(length);
-  return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && SetEndOfFile(file);
-}
-
 // Gives a large file its whole size before its data, as the library does, which makes the
 // writes that follow cheaper; not when the data is packed more than a thousandfold, as a
 // header can claim any size. A file whose data comes short is cut back to it afterwards.
-void Preallocate(HANDLE file, const RARHeaderDataEx& header) {
+void Preallocate(OutputFile& file, const RARHeaderDataEx& header) {
   const uint64_t packed = (uint64_t(header.PackSizeHigh) << 32) | header.PackSize;
-  if (packed * 1024 <= SizeOf(header) || !SetLength(file, SizeOf(header))) return;
-  const LARGE_INTEGER start = {};
-  SetFilePointerEx(file, start, nullptr, FILE_BEGIN);
+  if (packed * 1024 > SizeOf(header)) file.SetLength(SizeOf(header));
 }
+
+// Small members go into memory for the writers, larger ones into a file opened here.
+bool Pooled(const RARHeaderDataEx& header) { return SizeOf(header) <= OrderedWriter::kLargestPooledBytes; }
 
 // Hands the data in memory to the writers; the member's line comes from them.
 void WriteLater(RarWalk& walk, const RARHeaderDataEx& header, const wchar_t* path,
@@ -51,25 +45,17 @@ void WriteLater(RarWalk& walk, const RARHeaderDataEx& header, const wchar_t* pat
   walk.member.lined = true;
 }
 
-// Cuts the file written here back to its data when that came short, stamps, closes and gives
-// it its attributes, and reports what went wrong.
-void CloseWritten(RarWalk& walk, const RARHeaderDataEx& header, const wchar_t* path,
-                  const std::optional<FILETIME>& modified) {
+// Cuts the file written here back to its data when that came short, finishes it with its time
+// and attributes, and reports what went wrong.
+void CloseWritten(RarWalk& walk, const RARHeaderDataEx& header, const std::optional<FILETIME>& modified) {
   RarSink& sink = walk.sink;
   const bool damaged = walk.member.written != walk.member.size;
-  if (sink.writeFailed || (damaged && !SetLength(sink.file.get(), walk.member.written))) {
-    DiscardFile(sink, path);
+  if (sink.writeFailed || (damaged && !sink.file.SetLength(walk.member.written)) ||
+      !sink.file.Finish(modified ? &*modified : nullptr, AttributesToSet(header), walk.report.downloadMark())) {
+    sink.file.Discard();
     walk.report.Failed(Failure::CannotWrite);
     return;
   }
-  if (modified) SetFileTime(sink.file.get(), nullptr, nullptr, &*modified);
-  if (!CloseHandle(sink.file.release())) {
-    DeleteFileW(path);
-    walk.report.Failed(Failure::CannotWrite);
-    return;
-  }
-  const DWORD attributes = AttributesToSet(header);
-  if (attributes != 0) SetFileAttributesW(path, attributes);
   // With no checksum of the data the library takes data shorter than declared as whole.
   if (damaged) walk.report.Failed(Failure::Damaged);
 }
@@ -107,35 +93,31 @@ void TakeData(RarWalk& walk, const char* block, size_t bytes) {
     sink.data.insert(sink.data.end(), block, block + own);
     return;  // the writers count these bytes once they are on disk
   }
-  if (!sink.writeFailed && own > 0) {
-    DWORD done = 0;
-    sink.writeFailed = !WriteFile(sink.file.get(), block, DWORD(own), &done, nullptr) || done != own;
-  }
+  if (!sink.writeFailed) sink.writeFailed = !sink.file.Write(block, own);
   walk.report.BytesWritten(own);
 }
 
-// Small members go into memory for the writers, larger ones into a file opened here.
 int TestIntoSink(RarWalk& walk, const RARHeaderDataEx& header, const wchar_t* path) {
   RarSink& sink = walk.sink;
   const wchar_t* last = wcsrchr(path, L'\\');
   // A folder that cannot be made fails the file's creation, which says so.
   walk.report.MakeFolder(std::wstring(path, last != nullptr ? size_t(last - path + 1) : 0));
-  if (SizeOf(header) <= OrderedWriter::kLargestPooledBytes) {
+  sink.writeFailed = false;
+  if (Pooled(header)) {
     sink.to = RarSink::To::Memory;
     sink.data.clear();
     sink.data.reserve(size_t(SizeOf(header)));
   } else {
-    sink.file.reset(
-        CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!sink.file) {
+    const OutputFile::Outcome created = sink.file.Create(path);
+    if (created == OutputFile::Outcome::IsFolder || created == OutputFile::Outcome::CannotCreate) {
       RARProcessFileW(walk.archive.handle.get(), RAR_SKIP, nullptr, nullptr);
       return ERAR_ECREATE;
     }
     sink.to = RarSink::To::File;
+    // Like the library, nothing is written into a device, as if the write had failed.
+    sink.writeFailed = created == OutputFile::Outcome::IsDevice;
+    if (!sink.writeFailed) Preallocate(sink.file, header);
   }
-  // Like the library, nothing is written into a device, as if the write had failed.
-  sink.writeFailed = sink.file && GetFileType(sink.file.get()) != FILE_TYPE_DISK;
-  if (sink.file && !sink.writeFailed) Preallocate(sink.file.get(), header);
   sink.pastSize = false;
   // After a failed write the test goes on to the member's end, so that the library keeps its
   // place in the archive.
@@ -148,23 +130,16 @@ int TestIntoSink(RarWalk& walk, const RARHeaderDataEx& header, const wchar_t* pa
 // to the writers. A member whose data went past its declared size is left to the library, and
 // so is every later one, as an archive with streams has them on many members.
 bool FinishHere(RarWalk& walk, const RARHeaderDataEx& header, const wchar_t* path) {
-  std::optional<FILETIME> modified;
-  if (header.MtimeLow != 0 || header.MtimeHigh != 0) modified = FILETIME{header.MtimeLow, header.MtimeHigh};
+  const std::optional<FILETIME> modified = ModifiedTime(header);
   if (walk.sink.pastSize) {
-    if (walk.sink.file) DiscardFile(walk.sink, path);
+    walk.sink.file.Discard();
     walk.sink.libraryOnly = true;
     return false;
   }
-  if (walk.sink.file) {
-    CloseWritten(walk, header, path, modified);
-  } else {
+  if (Pooled(header)) {
     WriteLater(walk, header, path, modified);
+  } else {
+    CloseWritten(walk, header, modified);
   }
   return true;
-}
-
-void DiscardFile(RarSink& sink, const wchar_t* path) {
-  const bool onDisk = GetFileType(sink.file.get()) == FILE_TYPE_DISK;
-  sink.file.reset();
-  if (onDisk) DeleteFileW(path);
 }

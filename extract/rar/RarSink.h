@@ -23,7 +23,3 @@ int TestIntoSink(RarWalk& walk, const RARHeaderDataEx& header, const wchar_t* pa
 // False when it is left to the library (its data went past its declared size), which is to be
 // given it again.
 bool FinishHere(RarWalk& walk, const RARHeaderDataEx& header, const wchar_t* path);
-
-// Closes the sink's file and deletes it, so that nothing cut stays behind looking whole; a
-// device is never deleted.
-void DiscardFile(RarSink& sink, const wchar_t* path);

@@ -5,11 +5,14 @@
 #include <unrar/dll.hpp>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "common/OutputFile.h"
 #include "common/Scoped.h"
 #include "extract/ArchivePassword.h"
+#include "extract/FolderTimes.h"
 #include "extract/OrderedWriter.h"
 
 // The state of one run over a RAR archive, shared by the three files of the RAR arm, and
@@ -65,7 +68,7 @@ struct RarMember {
 struct RarSink {
   enum class To { Library, File, Memory };
   To to = To::Library;
-  ScopedFileHandle file;     // the file of File
+  OutputFile file;           // the file of File; nothing for a device, which is never written
   std::vector<char> data;    // the data of Memory
   bool writeFailed = false;  // a write to the file of File failed
   bool pastSize = false;     // data came past the member's declared size (see TakeData)
@@ -88,6 +91,7 @@ struct RarWalk {
   RarVolumes volumes;
   RarMember member;
   RarSink sink;
+  FolderTimes folders;    // of the folders that the library made
   unsigned members = 0;   // members announced, counted as a listing counts them
   bool retrying = false;  // the next header read is the member tried again: no new line
   bool reread = false;    // read again for a failed member, and none written since
@@ -97,6 +101,12 @@ struct RarWalk {
 };
 
 inline uint64_t SizeOf(const RARHeaderDataEx& header) { return (uint64_t(header.UnpSizeHigh) << 32) | header.UnpSize; }
+
+// The member's last-write time, none when the header has none.
+inline std::optional<FILETIME> ModifiedTime(const RARHeaderDataEx& header) {
+  if (header.MtimeLow == 0 && header.MtimeHigh == 0) return std::nullopt;
+  return FILETIME{header.MtimeLow, header.MtimeHigh};
+}
 
 // The current member's line, once.
 inline void ReportLine(RarWalk& walk) {

@@ -294,4 +294,53 @@ TEST(OutputFile, AFileHeldOpenIsNotReplaced) {
   EXPECT_EQ("old", ReadBytes(path));
 }
 
+// A file that takes the place of a read-only, hidden and system one has none of its attributes
+// but those it is given, in place and beside alike.
+TEST(OutputFile, AFileInThePlaceOfAnotherHasOnlyItsOwnAttributes) {
+  for (const Existing existing : kBothWays) {
+    for (const DWORD given : {DWORD(0), DWORD(FILE_ATTRIBUTE_HIDDEN)}) {
+      TempFolder temp;
+      const std::wstring path = temp / L"desktop.ini";
+      ASSERT_TRUE(WriteBytes(path, "old"));
+      ASSERT_TRUE(SetFileAttributesW(path.c_str(), kShown));
+      const std::string what = Way(existing) + ", given " + std::to_string(given);
+      OutputFile file;
+      ASSERT_EQ(Outcome::Created, file.Create(path, existing)) << what;
+      EXPECT_TRUE(file.Write("new", 3)) << what;
+      EXPECT_TRUE(file.Finish(nullptr, given)) << what;
+      EXPECT_EQ("new", ReadBytes(path)) << what;
+      EXPECT_EQ(given, Attributes(path)) << what;
+    }
+  }
+}
+
+// The download mark is the file's, in place and beside alike, and none is written without it.
+TEST(OutputFile, FinishGivesTheDownloadMark) {
+  const std::string mark = "[ZoneTransfer]\r\nZoneId=3\r\n";
+  for (const Existing existing : kBothWays) {
+    for (const bool there : {false, true}) {
+      TempFolder temp;
+      const std::wstring path = temp / L"marked.txt";
+      if (there) {
+        ASSERT_TRUE(WriteBytes(path, "old"));
+      }
+      const std::string what = Way(existing) + (there ? ", over a file" : ", new");
+      OutputFile file;
+      ASSERT_EQ(Outcome::Created, file.Create(path, existing)) << what;
+      EXPECT_TRUE(file.Write("new", 3)) << what;
+      EXPECT_TRUE(file.Finish(&kNewYear2000, FILE_ATTRIBUTE_READONLY, mark)) << what;
+      EXPECT_EQ("new", ReadBytes(path)) << what;
+      EXPECT_EQ(mark, ReadBytes(path + L":Zone.Identifier")) << what;
+      EXPECT_TRUE(SameTime(kNewYear2000, ModifiedTime(path))) << what;
+      EXPECT_EQ(DWORD(FILE_ATTRIBUTE_READONLY), Attributes(path)) << what;
+      // Under Wine the mark is a file beside, which the tree shows.
+      EXPECT_EQ((std::vector<std::wstring>{L"marked.txt", L"marked.txt:Zone.Identifier"}), ListTree(temp.path())) << what;
+      OutputFile unmarked;
+      ASSERT_EQ(Outcome::Created, unmarked.Create(temp / L"plain.txt", existing)) << what;
+      EXPECT_TRUE(unmarked.Finish(nullptr, 0)) << what;
+      EXPECT_FALSE(FileExists(temp / L"plain.txt:Zone.Identifier")) << what;
+    }
+  }
+}
+
 }  // namespace

@@ -14,7 +14,7 @@ std::string Level0Header(const LzhMember& member) {
   PutLittle(header, uint32_t(member.data.size()), 4);
   PutLittle(header, uint32_t(member.data.size()), 4);
   PutLittle(header, 0x5A210000, 4);  // 2025-01-01 00:00 in DOS form
-  header += char(0x20);              // archive attribute
+  header += char(member.attributes);
   header += char(0);                 // header level 0
   header += char(member.name.size());
   header += member.name;
@@ -30,10 +30,10 @@ std::string Level2Header(const LzhMember& member) {
   PutLittle(fields, uint32_t(member.data.size()), 4);
   PutLittle(fields, uint32_t(member.data.size()), 4);
   PutLittle(fields, 1735689600, 4);  // 2025-01-01 00:00 UTC
-  fields += char(0x20);
+  fields += char(member.attributes);
   fields += char(2);
   PutLittle(fields, Crc16(member.data), 2);
-  fields += 'M';
+  fields += member.system;
   std::vector<std::string> extensions = {char(0x01) + member.name};
   extensions.insert(extensions.end(), member.extensions.begin(), member.extensions.end());
   // Each extended header's size counts its type, its data and the next one's size field.

@@ -13,6 +13,10 @@ struct LzhMember {
   std::vector<std::string> extensions = {};
   // "-lh0-", or "-lhd-" for a folder entry.
   std::string method = "-lh0-";
+  // The header's attribute byte (MS-DOS attributes for MS-DOS), and the system that a level-2
+  // header names.
+  unsigned char attributes = 0x20;
+  char system = 'M';
 };
 
 // CRC-16 of LZH member data and headers (polynomial 0x8005, reflected).

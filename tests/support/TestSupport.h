@@ -16,3 +16,6 @@
 HWND AwaitOtherProcessWindow(const std::wstring& titleStart);
 // Closes another process's window and waits for that process to end, ending it if it will not.
 void CloseOtherProcess(HWND window);
+
+// The last-write time of the file or folder at `path`, as FILETIME ticks; 0 when there is none.
+uint64_t ModifiedTicks(const std::wstring& path);

@@ -284,4 +284,64 @@ TEST(Unlha32, StreamsAMemberWithoutHoldingIt) {
   EXPECT_EQ(size, uint64_t(kBlocks) * kNoiseBlock);
 }
 
+// --- attributes and times of the files --------------------------------------------------------
+
+constexpr DWORD kShownAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+
+// A member made on MS-DOS or its kin gives its file the read-only, hidden and system attributes
+// of its header (the base header's byte, or extended header 0x40 where there is one), and the
+// file still gets the member's time; other systems give none. A second command replaces such a
+// file as it replaces any.
+TEST(Unlha32, MembersFromMsDosGiveTheirFilesTheirAttributes) {
+  const struct {
+    const char* name;
+    unsigned char attributes;
+    char system;               // of a level-2 header; 0 for level 0, which names none
+    std::string dosExtension;  // the data of extended header 0x40, if any
+    DWORD shown;
+  } rows[] = {
+      {"level0-ro", 0x21, 0, "", FILE_ATTRIBUTE_READONLY},
+      {"level0-hidden-system", 0x26, 0, "", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
+      {"level0-archive", 0x20, 0, "", 0},
+      {"msdos-all", 0x27, 'M', "", kShownAttributes},
+      {"msdos-extension", 0x20, 'M', std::string("\x03\x00", 2), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN},
+      {"windows-nt-hidden", 0x22, 'W', "", FILE_ATTRIBUTE_HIDDEN},
+      {"unix", 0x27, 'U', "", 0},
+      // Amiga's protection bits stand where MS-DOS keeps its attributes.
+      {"amiga", 0x02, 'A', std::string("\x02\x00", 2), 0},
+  };
+  std::vector<LzhMember> members = {{"plain.txt", "plain"}};
+  for (const auto& row : rows) {
+    LzhMember member{std::string(row.name) + ".txt", row.name};
+    member.attributes = row.attributes;
+    // An extended header makes the header a level-2 one, which names its system: the code
+    // page's (0x46, 932) where no 0x40 is wanted.
+    if (row.system != 0) {
+      member.system = row.system;
+      member.extensions.push_back(row.dosExtension.empty() ? std::string("\x46\xa4\x03\x00\x00", 5)
+                                                           : "\x40" + row.dosExtension);
+    }
+    members.push_back(member);
+  }
+  TempFolder folder;
+  const std::wstring archive = folder / L"attributes.lzh";
+  ASSERT_TRUE(WriteBytes(archive, MakeLzh(members)));
+  Unlha().setCodePage(932);
+  for (int run = 0; run < 2; ++run) {
+    for (const LzhMember& member : members) {
+      ASSERT_EQ(Extract(archive, folder / L"out", Widen(member.name)), UNLHA_OK) << member.name << ", run " << run;
+    }
+    for (const auto& row : rows) {
+      const std::wstring path = folder / L"out\\" + Widen(row.name) + L".txt";
+      SCOPED_TRACE(Utf8(path) + ", run " + std::to_string(run));
+      EXPECT_EQ(row.shown, GetFileAttributesW(path.c_str()) & kShownAttributes);
+      EXPECT_EQ(row.name, ReadBytes(path));
+    }
+    // A read-only file has its time as any other: level 0's in local time, level 2's in UTC
+    // (2025-01-01 00:00).
+    EXPECT_EQ(ModifiedTicks(folder / L"out\\plain.txt"), ModifiedTicks(folder / L"out\\level0-ro.txt"));
+    EXPECT_EQ(116444736000000000ull + 1735689600ull * 10000000ull, ModifiedTicks(folder / L"out\\msdos-all.txt"));
+  }
+}
+
 }  // namespace
