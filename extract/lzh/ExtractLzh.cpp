@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/Paths.h"
+#include "extract/lzh/LzhDetection.h"
 #include "extract/lzh/LzhLibrary.h"
 
 namespace {
@@ -116,7 +117,7 @@ ExtractOutcome ExtractMembers(const ExtractJob& job, ExtractReport& report) {
 }  // namespace
 
 ExtractOutcome ExtractLzh(const ExtractJob& job, ExtractReport& report) {
-  if (!HasExtension(job.archive, L".lzh")) return ExtractOutcome::NotThisFormat;
+  if (!IsLzhArchive(job.archive)) return ExtractOutcome::NotThisFormat;
   if (!ProcessLzhLibrary.Load()) return ExtractOutcome::LibraryMissing;
   return ExtractMembers(job, report);
 }

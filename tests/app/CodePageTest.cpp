@@ -8,6 +8,7 @@
 #include "app/MainDialog.h"
 #include "app/resource.h"
 #include "tests/support/DialogHost.h"
+#include "tests/support/LzhMaker.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Texts.h"
 #include "tests/support/ZipMaker.h"
@@ -107,6 +108,20 @@ TEST(CodePageChoice, LzhNamesAreReadFromTheirHeaders) {
     SendMessageW(host.item(IDC_CODE_PAGE), CB_SETCURSEL, kUtf8, 0);
     Drop(host, TestData(std::wstring(L"lzh/") + c.archive));
     EXPECT_EQ(c.row, SelectedRow(host)) << Utf8(c.archive);
+  }
+}
+
+// An LZH archive under another name, or behind a self-extractor's program, chooses its row too.
+TEST(CodePageChoice, LzhNamesAreReadWhateverTheFileIsNamed) {
+  const std::string archive = ReadBytes(TestData(L"lzh/cp936.lzh"));
+  TempFolder temp;
+  ASSERT_TRUE(WriteBytes(temp / L"cp936.lha", archive));
+  ASSERT_TRUE(WriteBytes(temp / L"setup.exe", ProgramStub() + archive));
+  for (const wchar_t* name : {L"cp936.lha", L"setup.exe"}) {
+    DialogHost host;
+    SendMessageW(host.item(IDC_CODE_PAGE), CB_SETCURSEL, kUtf8, 0);
+    Drop(host, temp / name);
+    EXPECT_EQ(k936, SelectedRow(host)) << Utf8(name);
   }
 }
 

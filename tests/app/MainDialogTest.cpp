@@ -1,9 +1,11 @@
 #include "app/MainDialog.h"
 
 #include <windows.h>
+#include <commctrl.h>
 #include <shlobj.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -198,6 +200,80 @@ TEST(MainDialog, TheOpenFileDialogOffersTheFilterAndFillsBothFields) {
   EXPECT_EQ(0, selectedType);
   EXPECT_EQ(temp / L"사진 모음.zip", host.Text(IDC_ARCHIVE_PATH));
   EXPECT_EQ(temp / L"사진 모음\\", host.Text(IDC_DEST_PATH));
+}
+
+BOOL CALLBACK KeepListView(HWND window, LPARAM found) {
+  wchar_t kind[64] = L"";
+  GetClassNameW(window, kind, 64);
+  if (wcscmp(kind, WC_LISTVIEWW) != 0) return TRUE;
+  *reinterpret_cast<HWND*>(found) = window;
+  return FALSE;
+}
+
+// The list view of the open-file dialog, wherever in its window it lies.
+HWND FileList(HWND picker) {
+  HWND found = nullptr;
+  EnumChildWindows(picker, KeepListView, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+std::vector<std::wstring> ListedFiles(HWND list) {
+  std::vector<std::wstring> names;
+  for (int i = 0, count = ListView_GetItemCount(list); i < count; ++i) {
+    wchar_t name[MAX_PATH] = L"";
+    ListView_GetItemText(list, i, 0, name, MAX_PATH);
+    names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The dialog opens in the temporary folder, then shows its archives under the first type and
+// its LZH archives, of either extension, under LZH파일.
+TEST(MainDialog, TheOpenFileDialogListsLzhArchivesOfBothExtensions) {
+  TempFolder temp;
+  for (const wchar_t* name : {L"a.lha", L"b.LZH", L"c.zip", L"d.rar", L"e.txt"}) ASSERT_TRUE(WriteBytes(temp / name, "x"));
+  DialogHost host;
+  HWND picker = nullptr;
+  host.OnDialog([&](HWND window) { picker = window; });
+  enum Step { kOpenFolder, kReadFirstType, kReadLzhType } step = kOpenFolder;
+  std::vector<std::wstring> firstType, lzhType;
+  int ticks = 0;
+  Repeating act([&] {
+    if (!IsReady(picker)) return false;
+    HWND list = FileList(picker);
+    HWND typeBox = GetDlgItem(picker, kFileTypeBox);
+    // Wine fills the list a few ticks after a change of folder or type; after some 20 s the
+    // lists are left to the assertions.
+    const bool giveUp = ++ticks > 2000;
+    switch (step) {
+      case kOpenFolder:
+        SetDlgItemTextW(picker, kFileNameBox, (temp.path() + L"\\").c_str());
+        SendMessageW(picker, WM_COMMAND, IDOK, 0);
+        step = kReadFirstType;
+        return false;
+      case kReadFirstType:
+        firstType = ListedFiles(list);
+        if (firstType.size() < 4 && !giveUp) return false;
+        // As a pick from the drop-down list tells it.
+        SendMessageW(typeBox, CB_SETCURSEL, 3, 0);
+        for (WORD notification : {CBN_SELCHANGE, CBN_SELENDOK}) {
+          SendMessageW(picker, WM_COMMAND, MAKEWPARAM(kFileTypeBox, notification), reinterpret_cast<LPARAM>(typeBox));
+        }
+        step = kReadLzhType;
+        return false;
+      case kReadLzhType:
+        lzhType = ListedFiles(list);
+        if (lzhType.size() != 2 && !giveUp) return false;
+        PostMessageW(picker, WM_COMMAND, IDCANCEL, 0);
+        return true;
+    }
+    return true;
+  });
+  host.Command(IDC_BROWSE_ARCHIVE);
+  EXPECT_EQ((std::vector<std::wstring>{L"a.lha", L"b.LZH", L"c.zip", L"d.rar"}), firstType);
+  EXPECT_EQ((std::vector<std::wstring>{L"a.lha", L"b.LZH"}), lzhType);
+  EXPECT_EQ(L"", host.Text(IDC_ARCHIVE_PATH));
 }
 
 // Folders that every Wine prefix has: Wine's browser selects a folder under the user's profile

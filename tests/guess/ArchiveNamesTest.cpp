@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "guess/CodePageGuess.h"
+#include "tests/support/LzhMaker.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ZipMaker.h"
 
@@ -79,6 +80,33 @@ TEST(ReadArchiveNames, LzhNamesAreTheStoredOnes) {
   ASSERT_FALSE(names.empty());
   for (const StoredName& name : names) EXPECT_EQ("", name.utf8) << name.bytes;
   EXPECT_EQ(949u, GuessCodePage(NamesToGuess(names)).codePage);
+}
+
+// The archive is known by its first header: another name, or a self-extractor's program in
+// front of it, reads the same names.
+TEST(ReadArchiveNames, LzhNamesAreReadWhateverTheFileIsNamed) {
+  const std::string archive = ReadBytes(TestData(L"lzh/cp949.lzh"));
+  std::vector<StoredName> asItself;
+  ASSERT_TRUE(ReadArchiveNames(TestData(L"lzh/cp949.lzh").c_str(), asItself));
+  const struct {
+    const wchar_t* name;
+    std::string bytes;
+  } rows[] = {{L"cp949.lha", archive},
+              {L"cp949.dat", archive},
+              {L"setup.exe", ProgramStub() + archive},
+              {L"decoder.exe", SelfExtractorStub() + archive}};
+  for (const auto& row : rows) {
+    TempFolder temp;
+    ASSERT_TRUE(WriteBytes(temp / row.name, row.bytes));
+    std::vector<StoredName> names;
+    ASSERT_TRUE(ReadArchiveNames((temp / row.name).c_str(), names)) << Utf8(row.name);
+    EXPECT_EQ(Bytes(asItself), Bytes(names)) << Utf8(row.name);
+  }
+  TempFolder temp;
+  ASSERT_TRUE(WriteBytes(temp / L"stub.lzh", ProgramStub()));
+  std::vector<StoredName> names = {{"left over", ""}};
+  EXPECT_FALSE(ReadArchiveNames((temp / L"stub.lzh").c_str(), names));
+  EXPECT_TRUE(names.empty());
 }
 
 TEST(ReadArchiveNames, AFileThatIsNoArchiveIsFalse) {

@@ -30,3 +30,8 @@ std::string MakeLzh(const std::vector<LzhMember>& members);
 // level (0 to 3) where a header keeps it, so that every id there looks like the start of a
 // header that fails its checks.
 std::string SelfExtractorStub();
+
+// A real Windows program of 1 KiB, a 32-bit one without imports whose code only returns 42, its
+// exit code: the stub in front of a self-extracting archive. Windows loads the sections its
+// headers name and leaves the bytes after them alone, so an archive may follow.
+std::string ProgramStub();

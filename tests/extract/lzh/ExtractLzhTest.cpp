@@ -16,21 +16,6 @@ enum CodePageRow { k932, k936, k950, k949 };
 
 std::wstring Data(const wchar_t* name) { return TestData(std::wstring(L"lzh/") + name); }
 
-bool LibraryIsLoaded() { return GetModuleHandleW(L"UNLHA32.DLL") != nullptr; }
-
-// The library is loaded only for an archive whose name ends in ".lzh".
-TEST(LzhArm, OtherNamesNeverLoadTheLibrary) {
-  ProcessLzhLibrary.Unload();
-  ASSERT_FALSE(LibraryIsLoaded());
-  TempFolder temp;
-  CopyFileW(Data(L"cp932.lzh").c_str(), (temp / L"cp932.dat").c_str(), FALSE);
-  const Extraction run = ExtractInto(temp.path(), temp / L"cp932.dat");
-  ASSERT_EQ(2u, run.events.size());
-  EXPECT_EQ(kCannotExtract, run.events[0].text);
-  EXPECT_EQ(kFinished, run.events[1].text);
-  EXPECT_FALSE(LibraryIsLoaded());
-}
-
 // Names in each code page, with trail bytes 0x5C and 0x7C, folders, an empty file and a
 // percent sign, from archives written by another tool.
 TEST(ExtractLzh, DecodesNamesInEachCodePage) {
@@ -166,24 +151,6 @@ TEST(ExtractLzh, ACommandThatWouldBeCutIsNotPassedOn) {
   DialogHost host;
   host.Extract(archive, deep + L"\\" + std::wstring(254 - deep.size(), L'o') + L"\\");
   EXPECT_EQ(Ended({kOpenFailed + Widen(longName), L"after.txt(1bytes)"}), host.Lines());
-}
-
-TEST(ExtractLzh, AFileTheLibraryCannotOpen) {
-  TempFolder temp;
-  ASSERT_TRUE(WriteBytes(temp / L"BOOK.LZH", "not an archive at all"));
-  const Extraction run = ExtractInto(temp.path(), temp / L"BOOK.LZH");
-  ASSERT_EQ(3u, run.events.size());
-  EXPECT_EQ(kArchiveOpenFailed, run.events[0].text);
-  EXPECT_EQ(DialogEvent::kBox, run.events[1].kind);
-  EXPECT_EQ(kCannotExtract, run.events[1].text);
-  EXPECT_EQ(kFinished, run.events[2].text);
-  for (const DialogEvent& event : run.events) EXPECT_FALSE(event.busy);
-  EXPECT_FALSE(FolderExists(temp / L"out"));
-  // The extractor says so by its outcome alone, and the run logs it.
-  RecordingReport report;
-  EXPECT_EQ(std::vector<std::wstring>{L"CannotOpen"},
-            ExtractWith(ExtractLzh, temp / L"BOOK.LZH", temp / L"out\\", 0, &report).lines);
-  EXPECT_FALSE(report.started);
 }
 
 TEST(ExtractLzh, FailedMembersGetTheLibrarysCode) {
