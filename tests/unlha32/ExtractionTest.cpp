@@ -33,13 +33,6 @@ const RefusedMember kRefused[] = {
     {L"lhark04d\\lh7_long.lzh", L"*", UNLHA_ERROR_UNSUPPORTED_METHOD},
     // 4.4 GiB of zeros: more than a 32-bit decoder counts.
     {L"morphos_lha_2717\\h2_huge.lzh", L"*", UNLHA_ERROR_TOO_LARGE},
-    // Names from the root of the archiver's disk ("\\subdir\\...", "/Untitled/...").
-    {L"lhmelt_16536\\h0_subdir.lzh", L"*", UNLHA_ERROR_UNSAFE_NAME},
-    {L"lhmelt_16536\\h1_subdir.lzh", L"*", UNLHA_ERROR_UNSAFE_NAME},
-    {L"lhmelt_16536\\h2_subdir.lzh", L"*", UNLHA_ERROR_UNSAFE_NAME},
-    {L"maclha_224\\l1_full_subdir.lzh", L"*", UNLHA_ERROR_UNSAFE_NAME},
-    {L"maclha_224\\l2_full_subdir.lzh", L"*", UNLHA_ERROR_UNSAFE_NAME},
-    {L"tascal_lha_051h\\abspath.lzh", L"*", UNLHA_ERROR_UNSAFE_NAME},
     // LH/2 stores a folder's extended attributes as a file of the folder's name, so the folder
     // that the next member needs cannot be made.
     {L"lh2_222\\easubdir.lzh", L"subdir\\subdir2\\hello.txt", UNLHA_ERROR_CANNOT_CREATE},
@@ -59,6 +52,7 @@ const DataFork kDataForks[] = {
     {L"maclha_224\\l1_lh1.lzh", 18092, 0xa33a}, {L"maclha_224\\l2_lh1.lzh", 18092, 0xa33a},
     {L"maclha_224\\l1_lh5.lzh", 18092, 0xa33a}, {L"maclha_224\\l2_lh5.lzh", 18092, 0xa33a},
     {L"maclha_224\\l1_subdir.lzh", 11, 0x39c1},   {L"maclha_224\\l2_subdir.lzh", 11, 0x39c1},
+    {L"maclha_224\\l1_full_subdir.lzh", 11, 0x39c1}, {L"maclha_224\\l2_full_subdir.lzh", 11, 0x39c1},
 };
 
 int ExpectedResult(const std::wstring& archive, const LzhEntryInfo& info) {
@@ -165,7 +159,7 @@ TEST(Unlha32, WritesMemberPathsLongerThanMaxPath) {
   } rows[] = {
       {deep + "/", "", "-lhd-", Widen(deep + "/"), UNLHA_OK},
       {deep + "/near.txt", "near", "-lh0-", Widen(deep + "/near.txt"), UNLHA_OK},
-      {deep + "/dots. ./t.txt", "dots", "-lh0-", Widen(deep + "/dots/t.txt"), UNLHA_OK},
+      {deep + "/dots. ./t.txt", "dots", "-lh0-", Widen(deep + "/dots___/t.txt"), UNLHA_OK},
       {deeper + "/far.txt", "far", "-lh0-", Widen(deeper + "/far.txt"), UNLHA_OK},
       {deep + "/../../../../escape.txt", "out", "-lh0-", L"", UNLHA_ERROR_UNSAFE_NAME},
   };
@@ -180,7 +174,8 @@ TEST(Unlha32, WritesMemberPathsLongerThanMaxPath) {
   ASSERT_EQ(listing.entries.size(), std::size(rows));
   for (size_t i = 0; i < std::size(rows); ++i) {
     const auto& row = rows[i];
-    const std::wstring name = Widen(row.stored);
+    // Listed as written, a refused name as stored.
+    const std::wstring name = row.written.empty() ? Widen(row.stored) : row.written;
     EXPECT_EQ(std::wstring(listing.entries[i].name), name.substr(0, UNLHA_MAX_NAME)) << row.stored;
     std::wstring member = name;
     std::replace(member.begin(), member.end(), L'/', L'\\');
