@@ -119,10 +119,10 @@ TEST(ExtractLzh, ExtractsArchivesTheTestsMake) {
        {{"say \"hi\".txt", "q"}, {"after.txt", "a"}},
        {L"say _hi_.txt(1bytes)", L"after.txt(1bytes)"},
        {L"after.txt", L"say _hi_.txt"}},
-      {"unsafe names are refused by the library",
+      {"unsafe names are refused by the library, a device's is written with '_' in front",
        {{"../evil.txt", "e"}, {"CON", "c"}, {"ok.txt", "o"}},
-       {L"압축풀기 실패:..\\evil.txt(0x8008)", L"압축풀기 실패:CON(0x8008)", L"ok.txt(1bytes)"},
-       {L"ok.txt"}},
+       {L"압축풀기 실패:..\\evil.txt(0x8008)", L"_CON(1bytes)", L"ok.txt(1bytes)"},
+       {L"_CON", L"ok.txt"}},
   };
   for (const Case& c : cases) {
     TempFolder temp;
