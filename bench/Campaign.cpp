@@ -33,6 +33,8 @@
 #include "common/MemberPath.h"
 #include "common/Scoped.h"
 #include "common/Text.h"
+#include "common/WindowsNames.h"
+#include "extract/WrittenNames.h"
 #include "extract/lzh/ExtractLzh.h"
 #include "extract/lzh/LzhLibrary.h"
 #include "extract/rar/ExtractRar.h"
@@ -1431,6 +1433,24 @@ std::vector<std::pair<std::wstring, Declared>> RarHeaders(const std::wstring& ar
   return members;
 }
 
+// Each member under the name its line gives: as Windows keeps it, and beside an earlier member
+// that Windows would take for the same file, as the arms claim them in the run.
+void ClaimNames(Format format, std::vector<std::pair<std::wstring, Declared>>& members) {
+  WrittenNames written;
+  for (auto& member : members) {
+    std::wstring name = WritableMemberName(WindowsMemberName(member.first.c_str()).c_str());
+    if (format == Format::Rar) {
+      wchar_t path[kRarPathChars];
+      const wchar_t* part = RarMemberPath(L"", member.first.c_str(), path);
+      name = part != nullptr ? part : L"";
+    }
+    if (!IsSafeMemberPath(name.c_str()) || HasForbiddenCharacter(name.c_str())) continue;
+    const bool folder = format == Format::Rar && member.second.folder;
+    member.first = written.Claim(folder ? name + L"\\" : name);
+    if (folder) member.first.pop_back();
+  }
+}
+
 // What the archive declares for each member line: ZIP and RAR by walking their directories in
 // the lines' order, LZH from the library's listing, as the run made it (the last member of a
 // name is the one written).
@@ -1450,6 +1470,7 @@ std::vector<Declared> DeclaredFor(Format format, const std::wstring& archive, un
       members.push_back({entry.name, declared});
     }
   }
+  ClaimNames(format, members);
   // The k-th line of a name stands for the k-th member of that name, when as many lines as
   // members have it; else which member a line stands for is not known.
   std::map<std::wstring, std::vector<Declared>> byName;
