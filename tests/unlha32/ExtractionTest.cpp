@@ -279,4 +279,46 @@ TEST(Unlha32, StreamsAMemberWithoutHoldingIt) {
   EXPECT_EQ(size, uint64_t(kBlocks) * kNoiseBlock);
 }
 
+// Two members of one name, and a folder: -i picks one by its place among those of its name, -o
+// writes it under another name, taken as a member's name is (a trailing dot as '_'), so that a
+// caller can write members side by side that Windows would take as one file.
+TEST(Unlha32, TheCommandPicksAMemberOfANameAndWritesItUnderAnother) {
+  TempFolder folder;
+  const std::wstring archive = folder / L"twins.lzh";
+  ASSERT_TRUE(WriteBytes(archive, MakeLzh({{"a.txt", "first"}, {"a.txt", "second"}, {"dir/", "", {}, "-lhd-"}})));
+  const struct {
+    const wchar_t* switches;
+    const wchar_t* member;
+    int result;
+    const wchar_t* written;  // under the destination, with what it holds
+    const char* data;        // null for a folder
+  } rows[] = {
+      {L"", L"a.txt", UNLHA_OK, L"a.txt", "second"},
+      {L"-i 1", L"a.txt", UNLHA_OK, L"a.txt", "first"},
+      {L"-i 2", L"a.txt", UNLHA_OK, L"a.txt", "second"},
+      {L"-i 1 -o \"a (2).txt\"", L"a.txt", UNLHA_OK, L"a (2).txt", "first"},
+      {L"-o \"sub\\b.\"", L"a.txt", UNLHA_OK, L"sub\\b_", "second"},
+      {L"-o \"dir (2)\\\"", L"dir\\", UNLHA_OK, L"dir (2)\\", nullptr},
+      {L"-i 3", L"a.txt", UNLHA_ERROR_MEMBER_NOT_FOUND, nullptr, nullptr},
+      {L"-o \"..\\up.txt\"", L"a.txt", UNLHA_ERROR_UNSAFE_NAME, nullptr, nullptr},
+  };
+  for (const auto& row : rows) {
+    TempFolder destination;
+    const std::wstring command = std::wstring(L"x -n ") + row.switches + L" \"" + archive + L"\" \"" + destination.path() +
+                                 L"\" \"" + row.member + L"\"";
+    wchar_t output[256];
+    EXPECT_EQ(Unlha().command(nullptr, command.c_str(), output, 256), row.result) << Narrow(command);
+    std::vector<std::wstring> tree;
+    if (row.written != nullptr) {
+      tree.push_back(row.written);
+      const size_t folderEnd = tree.back().find(L'\\');
+      if (folderEnd != std::wstring::npos && folderEnd + 1 < tree.back().size()) {
+        tree.insert(tree.begin(), tree.back().substr(0, folderEnd + 1));
+      }
+    }
+    EXPECT_EQ(ListTree(destination.path()), tree) << Narrow(command);
+    if (row.data != nullptr) EXPECT_EQ(ReadBytes(destination / row.written), row.data) << Narrow(command);
+  }
+}
+
 }  // namespace
