@@ -14,7 +14,10 @@
 #include "common/Decode.h"
 #include "common/MemberPath.h"
 #include "common/Scoped.h"
+#include "common/WindowsNames.h"
+#include "extract/WrittenNames.h"
 #include "extract/lzh/LzhLibrary.h"
+#include "extract/rar/RarMemberPath.h"
 #include "extract/zip/ZipFile.h"
 #include "tests/support/LzhMaker.h"
 
@@ -82,14 +85,33 @@ Members LzhListing(const std::wstring& archive, unsigned codePage) {
   return members;
 }
 
+// Each member under the name its line gives: as Windows keeps it, and beside an earlier member
+// that Windows would take for the same file, as the arms claim them in the run.
+void ClaimNames(Format format, Members& members) {
+  WrittenNames written;
+  for (auto& member : members) {
+    std::wstring name = WritableMemberName(WindowsMemberName(member.first.c_str()).c_str());
+    if (format == Format::Rar) {
+      wchar_t path[kRarPathChars];
+      const wchar_t* part = RarMemberPath(L"", member.first.c_str(), path);
+      name = part != nullptr ? part : L"";
+    }
+    if (!IsSafeMemberPath(name.c_str()) || HasForbiddenCharacter(name.c_str())) continue;
+    const bool folder = format == Format::Rar && member.second.folder;
+    member.first = written.Claim(folder ? name + L"\\" : name);
+    if (folder) member.first.pop_back();
+  }
+}
+
 // What the archive declares for each member line: ZIP and RAR by walking their directories in
 // the lines' order, LZH from the library's listing, as the run made it (the last member of a
 // name is the one written).
 std::vector<Declared> DeclaredFor(Format format, const std::wstring& archive, unsigned codePage,
                                   const std::vector<LogEvent>& log) {
-  const Members members = format == Format::Zip   ? ZipDirectory(archive, codePage)
-                          : format == Format::Rar ? RarHeaders(archive)
-                                                  : LzhListing(archive, codePage);
+  Members members = format == Format::Zip   ? ZipDirectory(archive, codePage)
+                    : format == Format::Rar ? RarHeaders(archive)
+                                            : LzhListing(archive, codePage);
+  ClaimNames(format, members);
   // The k-th line of a name stands for the k-th member of that name, when as many lines as
   // members have it; else which member a line stands for is not known.
   std::map<std::wstring, std::vector<Declared>> byName;

@@ -18,9 +18,9 @@ std::wstring WritableMemberName(const wchar_t* name);
 // stream), no leading separator, no component that is a device name (IsDeviceName), and no
 // component that is empty, "." or ".." once its trailing dots and spaces are dropped. One
 // separator at the end (a folder entry) is allowed. 0 otherwise, and for a null or empty name.
-// A name comes to it after WritableMemberName and WindowsMemberName, which leave it only the
-// components of dots and spaces such as ".." and the empty name to refuse; it refuses the rest
-// all the same, for a name that came another way (through the RAR library's own rules).
+// A name comes to it after WritableMemberName and WindowsMemberName, which leave it only ".."
+// and the empty name to refuse; it refuses the rest all the same, for a name that came another
+// way.
 int IsSafeMemberPath(const wchar_t* name);
 
 // 1 when `name` holds a character that Windows allows in no file name: < > " | ? * or a

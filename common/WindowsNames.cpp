@@ -16,7 +16,11 @@ bool SameLetters(const wchar_t* text, size_t length, const wchar_t* word) {
 void AppendKept(std::wstring& kept, const wchar_t* part, size_t length) {
   const size_t start = kept.size();
   kept.append(part, length);
-  if (!IsOnlyDotsAndSpaces(part, length) && (kept.back() == L'.' || kept.back() == L' ')) kept.back() = L'_';
+  // ".." is the folder above, which no rule makes a name of: the screen refuses it.
+  if (length == 2 && part[0] == L'.' && part[1] == L'.') return;
+  for (size_t end = kept.size(); end > start && (kept[end - 1] == L'.' || kept[end - 1] == L' '); --end) {
+    kept[end - 1] = L'_';
+  }
   if (IsDeviceName(kept.data() + start, length)) kept.insert(start, 1, L'_');
 }
 

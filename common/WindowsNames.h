@@ -13,15 +13,15 @@
 // - an empty component or a "." goes, with the separator after it, so that a leading separator
 //   or "./" goes and the member stays below the destination: "/a", "./a", "a//b" and "a/./b"
 //   become "a", "a", "a/b" and "a/b". One separator at the end (a folder entry's) stays.
-// - a component that ends in a dot or a space, which Windows would drop, ends in '_' instead;
-//   only that last character changes, so the rest reads as stored: "報告書." becomes "報告書_",
-//   "資料 /b.txt" "資料_/b.txt", "続く..." "続く.._".
+// - the dots and spaces that end a component, which Windows would drop, become '_', as the
+//   Windows build of 7-Zip writes them: "報告書." becomes "報告書_", "資料 /b.txt"
+//   "資料_/b.txt", "続く..." "続く___", and a component of nothing but dots and spaces, such
+//   as ". " or "...", is all '_'.
 // - a component that names a device (IsDeviceName) gets '_' in front: "CON.txt" becomes
 //   "_CON.txt", "prn/readme.txt" "_prn/readme.txt".
-// A component of nothing but dots and spaces other than "." (such as "..", ". ") stays as it
-// is, and so does every character, ':' and control characters too, for IsSafeMemberPath and
-// HasForbiddenCharacter to refuse. The rule and WritableMemberName give the same name in either
-// order. Empty for a null name.
+// ".." stays as it is, and so does every other character, ':' and control characters too, for
+// IsSafeMemberPath and HasForbiddenCharacter to refuse. The rule and WritableMemberName give the
+// same name in either order. Empty for a null name.
 std::wstring WindowsMemberName(const wchar_t* name);
 
 // True when the component of `length` characters at `part` names a device, which Windows

@@ -18,10 +18,11 @@ std::wstring Key(std::wstring name) {
 int CommandArchive::Extract(const Command& command, UINT codePage, const Progress& progress) {
   const int prepared = Prepare(command.archive, codePage);
   if (prepared != UNLHA_OK) return prepared;
-  const Member* member = Find(command.member);
+  const Member* member = Find(command.member, command.ordinal);
   if (member == nullptr) return UNLHA_ERROR_MEMBER_NOT_FOUND;
   if (member->kind == UNLHA_KIND_FILE && !Open(command.archive)) return UNLHA_ERROR_CANNOT_OPEN;
-  const int result = ExtractMember(file_, *member, command.destination, codePage, mark_, buffers_, progress);
+  const std::wstring name = OutputName(command.output.empty() ? member->name : command.output);
+  const int result = ExtractMember(file_, *member, name, command.destination, codePage, mark_, buffers_, progress);
   Done(*member);
   return result;
 }
@@ -69,15 +70,19 @@ int CommandArchive::Index(ArchiveFile& file, UINT codePage) {
     offset = member.nextHeader();
     if (!IsListed(member)) continue;
     lastHeader_ = member.headerOffset;
-    byName_[Key(OutputName(member))] = member;
+    byName_[Key(OutputName(member.name))].push_back(member);
   }
   return UNLHA_OK;
 }
 
-// The last member of that name, as extracting them all in turn would leave it; null if none.
-const Member* CommandArchive::Find(const std::wstring& name) const {
+// The member of that name at `ordinal` (from 1), or the last one for 0, as extracting them all
+// in turn would leave it; null if none.
+const Member* CommandArchive::Find(const std::wstring& name, unsigned ordinal) const {
   const auto found = byName_.find(Key(name));
-  return found == byName_.end() ? nullptr : &found->second;
+  if (found == byName_.end()) return nullptr;
+  const std::vector<Member>& members = found->second;
+  if (ordinal == 0) return &members.back();
+  return ordinal <= members.size() ? &members[ordinal - 1] : nullptr;
 }
 
 // After the archive's last member the file is closed; after a read error it is opened afresh

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "unlha32/ArchiveFile.h"
 #include "unlha32/Command.h"
@@ -31,14 +32,15 @@ class CommandArchive {
   int Prepare(const std::wstring& path, UINT codePage);
   bool Open(const std::wstring& path);
   int Index(ArchiveFile& file, UINT codePage);
-  const Member* Find(const std::wstring& name) const;
+  const Member* Find(const std::wstring& name, unsigned ordinal) const;
   void Done(const Member& member);
 
   std::wstring path_;
   uint64_t size_ = 0;
   FILETIME lastWrite_ = {};
   UINT codePage_ = 0;
-  std::unordered_map<std::wstring, Member> byName_;
+  // The members of each name, in archive order.
+  std::unordered_map<std::wstring, std::vector<Member>> byName_;
   uint64_t lastHeader_ = 0;
   ArchiveFile file_;
   std::string mark_;  // read when file_ was opened

@@ -1,6 +1,7 @@
 #include "unlha32/Extract.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "common/MemberPath.h"
 #include "common/OutputFile.h"
 #include "common/Paths.h"
+#include "common/WindowsNames.h"
 #include "lhasa/lha_decoder.h"
 
 namespace unlha32 {
@@ -205,19 +207,13 @@ bool ExtendedFolder(const std::wstring& destination, std::wstring& folder) {
   return true;
 }
 
-// The member's path under `root`. Windows drops trailing dots and spaces from a name unless
-// the path is extended-length, so they are dropped here to name the file it would name.
+// The member's path under `root`, with backslashes only, as an extended-length path needs them,
+// and without a folder's final one. The name is one that Windows keeps as it is, with no
+// trailing dot or space, which only the plain form would drop.
 std::wstring MemberPath(const std::wstring& root, const std::wstring& name) {
-  std::wstring path = root;
-  size_t start = 0;
-  while (start < name.size()) {
-    const size_t end = std::min(name.find_first_of(L"\\/", start), name.size());
-    size_t last = end;
-    while (last > start && (name[last - 1] == L'.' || name[last - 1] == L' ')) --last;
-    path += L'\\';
-    path.append(name, start, last - start);
-    start = end + 1;
-  }
+  std::wstring path = root + L'\\' + name;
+  std::replace(path.begin() + std::ptrdiff_t(root.size()), path.end(), L'/', L'\\');
+  if (path.back() == L'\\') path.pop_back();
   return path;
 }
 
@@ -231,12 +227,13 @@ const FILETIME* ModifiedTime(uint64_t ticks, FILETIME& time) {
 
 }  // namespace
 
-std::wstring OutputName(const Member& member) { return WritableMemberName(member.name.c_str()); }
+std::wstring OutputName(const std::wstring& name) {
+  return WritableMemberName(WindowsMemberName(name.c_str()).c_str());
+}
 
-int ExtractMember(ArchiveFile& file, const Member& member, const std::wstring& destination, UINT codePage,
-                  const std::string& mark, ExtractBuffers& buffers, const Progress& progress) {
+int ExtractMember(ArchiveFile& file, const Member& member, const std::wstring& name, const std::wstring& destination,
+                  UINT codePage, const std::string& mark, ExtractBuffers& buffers, const Progress& progress) {
   if (member.kind == UNLHA_KIND_SYMLINK) return UNLHA_ERROR_SYMLINK;
-  const std::wstring name = OutputName(member);
   if (!IsSafeMemberPath(name.c_str()) || HasForbiddenCharacter(name.c_str())) return UNLHA_ERROR_UNSAFE_NAME;
   std::wstring root;
   if (!ExtendedFolder(destination, root)) return UNLHA_ERROR_CANNOT_CREATE;

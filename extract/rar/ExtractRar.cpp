@@ -187,6 +187,29 @@ Next ExtractMember(RarWalk& walk, const RARHeaderDataEx& header, const wchar_t* 
   return Next::Member;
 }
 
+// Names the member whose header was read last: its path, with its name claimed among the run's,
+// and its line. A member that is never written takes no name from the members after it.
+void NameMember(RarWalk& walk, const RARHeaderDataEx& header) {
+  RarMember& member = walk.member;
+  wchar_t path[kRarPathChars];
+  const wchar_t* name = RarMemberPath(walk.destination, header.FileNameW, path);
+  member.path.clear();
+  member.lineName = name != nullptr ? name : header.FileNameW;
+  if (name == nullptr || IsSymbolicLink(header)) return;
+  // A member continued from a volume before is not written either: its data began in one not read.
+  if (header.Flags & RHDF_SPLITBEFORE) {
+    member.path = path;
+    return;
+  }
+  const bool folder = (header.Flags & RHDF_DIRECTORY) != 0;
+  std::wstring claimed = walk.names.Claim(folder ? member.lineName + L"\\" : member.lineName);
+  if (folder) claimed.pop_back();
+  const std::wstring claimedPath = std::wstring(path, size_t(name - path)) + claimed;
+  if (claimedPath.size() >= kRarPathChars) return;
+  member.path = claimedPath;
+  member.lineName = claimed;
+}
+
 // Walks the members from the library's next header on, one line each; once no member can be
 // unpacked the rest is read from a listing of the headers, each member with its line and the
 // failure that stops them all (a password). Gives the code of the header read that ended the
@@ -197,12 +220,9 @@ int WalkMembers(RarWalk& walk) {
   for (;;) {
     const int read = RARReadHeaderEx(walk.archive.handle.get(), &header);
     if (read != 0) return read;
-    // The line shows the name as it is written; a refused one as it is stored.
-    wchar_t path[kRarPathChars];
-    const wchar_t* written = RarMemberPath(walk.destination, header.FileNameW, path);
     // A member tried again (with another password, or by the library) is the same member.
     if (!walk.retrying) {
-      walk.member.lineName = written != nullptr ? written : header.FileNameW;
+      NameMember(walk, header);
       walk.member.size = SizeOf(header);
       walk.member.lined = false;
       walk.report.MemberBegins(walk.member.size);
@@ -216,7 +236,7 @@ int WalkMembers(RarWalk& walk) {
       RARProcessFileW(walk.archive.handle.get(), RAR_SKIP, nullptr, nullptr);
       continue;
     }
-    const Next next = ExtractMember(walk, header, written != nullptr ? path : nullptr);
+    const Next next = ExtractMember(walk, header, walk.member.path.empty() ? nullptr : walk.member.path.c_str());
     if (walk.cut) return 0;
     if (next == Next::Member) continue;
     if (next == Next::Retry) {

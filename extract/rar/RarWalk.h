@@ -14,6 +14,7 @@
 #include "extract/ArchivePassword.h"
 #include "extract/FolderTimes.h"
 #include "extract/OrderedWriter.h"
+#include "extract/WrittenNames.h"
 
 // The state of one run over a RAR archive, shared by the three files of the RAR arm, and
 // reached by the library's callbacks through the walk they were given:
@@ -57,7 +58,8 @@ struct RarVolumes {
 
 // The member whose header was read last.
 struct RarMember {
-  std::wstring lineName;  // its line: its name as written
+  std::wstring path;      // where it is written; empty when it is not
+  std::wstring lineName;  // its line: its name as written, or as stored when it is refused
   uint64_t size = 0;      // ... and its declared size
   bool lined = false;     // ... which the report has heard
   uint64_t written = 0;   // the bytes of its data that the library handed over
@@ -92,6 +94,7 @@ struct RarWalk {
   RarMember member;
   RarSink sink;
   FolderTimes folders;    // of the folders that the library made
+  WrittenNames names;     // the run's
   unsigned members = 0;   // members announced, counted as a listing counts them
   bool retrying = false;  // the next header read is the member tried again: no new line
   bool reread = false;    // read again for a failed member, and none written since

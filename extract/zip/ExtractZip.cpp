@@ -11,9 +11,11 @@
 #include "common/OutputFile.h"
 #include "common/Paths.h"
 #include "common/Text.h"
+#include "common/WindowsNames.h"
 #include "extract/ArchivePassword.h"
 #include "extract/FolderTimes.h"
 #include "extract/OrderedWriter.h"
+#include "extract/WrittenNames.h"
 #include "extract/zip/ZipAttributes.h"
 #include "extract/zip/ZipFile.h"
 #include "extract/zip/ZipFormat.h"
@@ -49,8 +51,9 @@ struct Walk {
   std::vector<unsigned char> extra;
   ZipMemberData data;   // the current member's data
   ArchivePassword password;
-  FolderTimes folders;  // of the folder entries
-  bool lined = false;  // the current member's line is reported already
+  FolderTimes folders;    // of the folder entries
+  WrittenNames written;   // the run's names
+  bool lined = false;     // the current member's line is reported already
 };
 
 // The current member's line, once.
@@ -300,16 +303,16 @@ Next ExtractCurrent(Walk& walk) {
     walk.report.Failed(Failure::CannotOpen, ReadableName(walk, info).c_str(), 0);
     return Next::Member;
   }
-  // Characters Windows allows in no name are written as '_', as the line shows.
-  const std::wstring writable = WritableMemberName(decoded.c_str());
-  const wchar_t* name = writable.c_str();
-  // A name that would leave the destination, that Windows would read as a device, or that holds
-  // a control character, is never written.
-  if (!IsSafeMemberPath(name) || HasForbiddenCharacter(name)) {
-    walk.report.Failed(Failure::CannotOpen, name, 0);
+  // The name as Windows keeps it, with '_' for the characters it allows in no name, as the line
+  // shows.
+  const std::wstring writable = WritableMemberName(WindowsMemberName(decoded.c_str()).c_str());
+  // A name that would leave the destination, or that holds a control character, is never
+  // written.
+  if (!IsSafeMemberPath(writable.c_str()) || HasForbiddenCharacter(writable.c_str())) {
+    walk.report.Failed(Failure::CannotOpen, writable.empty() ? decoded.c_str() : writable.c_str(), 0);
     return Next::Member;
   }
-  return WriteMember(walk, name, info);
+  return WriteMember(walk, walk.written.Claim(writable).c_str(), info);
 }
 
 // Starts the progress text with the central directory's totals. Walking the directory once

@@ -186,11 +186,12 @@ TEST(EndToEnd, HostileMembersAreReportedAndNothingLeavesTheDestination) {
   VelkProcess velk(L"\"" + archive + L"\"");
   ASSERT_NE(nullptr, velk.dialog());
   ASSERT_TRUE(velk.Click(IDC_EXTRACT));
-  // A character Windows allows in no name is written as '_'.
-  EXPECT_EQ((std::vector<std::wstring>{L"파일 열기 실패:../up.txt", L"a_b.txt,1bytes", L"파일 열기 실패:CON.txt",
+  // A character Windows allows in no name is written as '_', a device's name with '_' in front.
+  EXPECT_EQ((std::vector<std::wstring>{L"파일 열기 실패:../up.txt", L"a_b.txt,1bytes", L"_CON.txt,1bytes",
                                        L"ok.txt,4bytes", kFinished}),
             velk.Lines());
-  EXPECT_EQ((std::vector<std::wstring>{L"hostile.zip", L"hostile\\", L"hostile\\a_b.txt", L"hostile\\ok.txt"}),
+  EXPECT_EQ((std::vector<std::wstring>{L"hostile.zip", L"hostile\\", L"hostile\\_CON.txt", L"hostile\\a_b.txt",
+                                       L"hostile\\ok.txt"}),
             ListTree(temp.path()));
   velk.PostClick(IDCANCEL);
   EXPECT_EQ(0u, velk.ExitCode());

@@ -19,13 +19,15 @@ struct Row {
 };
 
 const Row kRows[] = {
-    // A trailing dot or space becomes '_', in any component; only the last character changes.
+    // The dots and spaces that end a component become '_', in any component.
     {L"\u5831\u544a\u66f8.", L"\u5831\u544a\u66f8_", nullptr, true},
     {L"\u8cc7\u6599 /b.txt", L"\u8cc7\u6599_/b.txt", nullptr, true},
     {L"\u30e1\u30e2 ", L"\u30e1\u30e2_", nullptr, true},
-    {L"\u7d9a\u304f...", L"\u7d9a\u304f.._", nullptr, true},
-    {L"a. ", L"a._", nullptr, true},
-    {L"a .", L"a _", nullptr, true},
+    {L"\u7d9a\u304f...", L"\u7d9a\u304f___", nullptr, true},
+    {L"a. ", L"a__", nullptr, true},
+    {L"a .", L"a__", nullptr, true},
+    {L"a..", L"a__", nullptr, true},
+    {L"b .", L"b__", nullptr, true},
     {L"docs./", L"docs_/", nullptr, true},
     {L"docs \\sub.\\a.txt.", L"docs_\\sub_\\a.txt_", nullptr, true},
     {L"x .y ", L"x .y_", nullptr, true},
@@ -49,6 +51,7 @@ const Row kRows[] = {
     // With its trailing dot or space made '_', a device's name is one no more.
     {L"CON.", L"CON_", nullptr, true},
     {L"NUL ", L"NUL_", nullptr, true},
+    {L"CON .", L"CON__", nullptr, true},
     {L"CON.txt.", L"_CON.txt_", nullptr, true},
     // Names that only look like a device's.
     {L"CONSOLE.txt", L"CONSOLE.txt", nullptr, true},
@@ -74,16 +77,19 @@ const Row kRows[] = {
     {L"./", L"", nullptr, false},
     {L"/", L"", nullptr, false},
     {L"", L"", nullptr, false},
-    // ".." and the other components of dots and spaces stay, and are refused.
+    // ".." stays, and is refused; the other components of dots and spaces are all '_'.
     {L"..", L"..", nullptr, false},
     {L"../evil.txt", L"../evil.txt", nullptr, false},
     {L"/../evil.txt", L"../evil.txt", nullptr, false},
     {L"./..\\evil.txt", L"..\\evil.txt", nullptr, false},
     {L"a/../../evil.txt", L"a/../../evil.txt", nullptr, false},
-    {L"a/.. /b.txt", L"a/.. /b.txt", nullptr, false},
-    {L"a/. /b.txt", L"a/. /b.txt", nullptr, false},
-    {L"a/.../b.txt", L"a/.../b.txt", nullptr, false},
-    {L"a/ /b.txt", L"a/ /b.txt", nullptr, false},
+    {L"a/.. /b.txt", L"a/___/b.txt", nullptr, true},
+    {L"a/. /b.txt", L"a/__/b.txt", nullptr, true},
+    {L"a/.../b.txt", L"a/___/b.txt", nullptr, true},
+    {L"a/ /b.txt", L"a/_/b.txt", nullptr, true},
+    {L".. /x", L"___/x", nullptr, true},
+    {L"v/ ..", L"v/___", nullptr, true},
+    {L"u/ . /x", L"u/___/x", nullptr, true},
     {L"..\\CON", L"..\\_CON", nullptr, false},
     // ':' stays for the screen; WritableMemberName writes it as '_', before or after the rule.
     {L"C:\\x.txt", L"C:\\x.txt", L"C_\\x.txt", true},

@@ -195,13 +195,16 @@ TEST(RunExtract, MembersGetTheirFoldersInAnyOrder) {
 }
 
 // A folder entry whose folder a file stands in the way of is written as a file would be: its
-// open fails, which is logged, and the walk goes on.
+// open fails, which is logged, and the walk goes on. The folder goes beside the member "f", a
+// file of the run, as "f (2)"; a file from before the run stands there.
 TEST(RunExtract, AFolderEntryThatCannotBeMadeFailsAlone) {
   TempFolder temp;
   ASSERT_TRUE(MakeZip(temp / L"a.zip", {{"f", "file"}, {"f/", ""}, {"after.txt", "x"}}));
+  ASSERT_TRUE(CreateDirectoryW((temp / L"out").c_str(), nullptr));
+  ASSERT_TRUE(WriteBytes(temp / L"out\\f (2)", "before"));
   const Extraction run = ExtractInto(temp.path(), temp / L"a.zip");
-  EXPECT_EQ(Ended({L"f,4bytes", kOpenFailed + temp.path() + L"\\out\\f/", L"after.txt,1bytes"}), run.lines);
-  EXPECT_EQ((std::vector<std::wstring>{L"after.txt", L"f"}), run.tree);
+  EXPECT_EQ(Ended({L"f,4bytes", kOpenFailed + temp.path() + L"\\out\\f (2)/", L"after.txt,1bytes"}), run.lines);
+  EXPECT_EQ((std::vector<std::wstring>{L"after.txt", L"f", L"f (2)"}), run.tree);
 }
 
 }  // namespace

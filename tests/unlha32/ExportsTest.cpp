@@ -93,6 +93,21 @@ const CommandCase kCommands[] = {
     {L"x -n \"\" \"%D\" \"file1.txt\"", UNLHA_ERROR_BAD_COMMAND},
     {L"x -n \"%A\" \"\" \"file1.txt\"", UNLHA_ERROR_BAD_COMMAND},
     {L"x -n \"%A\" \"%D\" \"\"", UNLHA_ERROR_BAD_COMMAND},
+    // The switches between -n and the archive, each with its value.
+    {L"x -n -i 1 \"%A\" \"%D\" \"file1.txt\"", UNLHA_OK},
+    {L"x -n -o \"file1.txt\" \"%A\" \"%D\" \"file2-1.txt\"", UNLHA_OK},
+    {L"x -n -o file1.txt -i 1 \"%A\" \"%D\" \"file2-1.txt\"", UNLHA_OK},
+    {L"x -n -i 2 \"%A\" \"%D\" \"file1.txt\"", UNLHA_ERROR_MEMBER_NOT_FOUND},
+    {L"x -n -i 0 \"%A\" \"%D\" \"file1.txt\"", UNLHA_ERROR_BAD_COMMAND},
+    {L"x -n -i 01 \"%A\" \"%D\" \"file1.txt\"", UNLHA_ERROR_BAD_COMMAND},
+    {L"x -n -i one \"%A\" \"%D\" \"file1.txt\"", UNLHA_ERROR_BAD_COMMAND},
+    {L"x -n -i 1 -i 1 \"%A\" \"%D\" \"file1.txt\"", UNLHA_ERROR_BAD_COMMAND},
+    {L"x -n -o \"\" \"%A\" \"%D\" \"file1.txt\"", UNLHA_ERROR_BAD_COMMAND},
+    {L"x -n -o a.txt -o b.txt \"%A\" \"%D\" \"file1.txt\"", UNLHA_ERROR_BAD_COMMAND},
+    {L"x -n -q 1 \"%A\" \"%D\" \"file1.txt\"", UNLHA_ERROR_BAD_COMMAND},
+    {L"x -n -i \"%A\" \"%D\" \"file1.txt\"", UNLHA_ERROR_BAD_COMMAND},
+    {L"x -n \"%A\" \"%D\" \"file1.txt\" -i 1", UNLHA_ERROR_BAD_COMMAND},
+    {L"x -i 1 -n \"%A\" \"%D\" \"file1.txt\"", UNLHA_ERROR_BAD_COMMAND},
 };
 
 std::wstring Substituted(std::wstring text, const std::map<std::wstring, std::wstring>& values) {

@@ -24,7 +24,8 @@ struct RegressionCase {
 };
 
 const RegressionCase kRegressions[] = {
-    {L"abspath.lzh", {UNLHA_ERROR_UNSAFE_NAME}, {}},
+    // A name from the root, "/tmp/absolute_path.txt": written below the destination.
+    {L"abspath.lzh", {UNLHA_OK}, {L"tmp\\", L"tmp\\absolute_path.txt"}},
     // A name with a terminal escape sequence, in /tmp.
     {L"badterm.lzh", {UNLHA_ERROR_UNSAFE_NAME}, {}},
     {L"dir.lzh", {UNLHA_OK}, {L"dir\\"}},
@@ -95,12 +96,12 @@ const HostileName kHostileNames[] = {
     {"bell\x07.txt", L"bell\x07.txt", UNLHA_ERROR_UNSAFE_NAME},
     {"..\\up:x.txt", L"..\\up_x.txt", UNLHA_ERROR_UNSAFE_NAME},
     {"CON:", L"CON_", UNLHA_OK},
-    {"nul.txt:x", L"nul.txt_x", UNLHA_ERROR_UNSAFE_NAME},
-    {"\\\\srv\\share:x", L"\\\\srv\\share_x", UNLHA_ERROR_UNSAFE_NAME},
+    {"nul.txt:x", L"_nul.txt_x", UNLHA_OK},
+    {"\\\\srv\\share:x", L"srv\\share_x", UNLHA_OK},
 };
 
-// The listing gives each name as it will be written, ':' and < > " | ? * as '_', and the
-// command takes that name; what is still unsafe is refused.
+// The listing gives each name as it will be written, as Windows keeps it and with ':' and
+// < > " | ? * as '_', and the command takes that name; what is still unsafe is refused.
 TEST(Unlha32, NamesWindowsCannotHoldAreListedAndWrittenWithUnderscores) {
   std::vector<LzhMember> members;
   for (const HostileName& row : kHostileNames) members.push_back({row.stored, "data"});

@@ -104,10 +104,10 @@ TEST(ExtractLzh, ExtractsArchivesTheTestsMake) {
        {{"say \"hi\".txt", "q"}, {"after.txt", "a"}},
        {L"say _hi_.txt 1", L"after.txt 1"},
        {L"after.txt", L"say _hi_.txt"}},
-      {"unsafe names are refused by the library",
+      {"unsafe names are refused by the library, a device's is written with '_' in front",
        {{"../evil.txt", "e"}, {"CON", "c"}, {"ok.txt", "o"}},
-       {L"ExtractFailed ..\\evil.txt 0x8008", L"ExtractFailed CON 0x8008", L"ok.txt 1"},
-       {L"ok.txt"}},
+       {L"ExtractFailed ..\\evil.txt 0x8008", L"_CON 1", L"ok.txt 1"},
+       {L"_CON", L"ok.txt"}},
   };
   for (const Case& c : cases) {
     TempFolder temp;

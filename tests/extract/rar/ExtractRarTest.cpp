@@ -626,15 +626,17 @@ TEST(ExtractRar, HostileNamesStayInsideTheDestination) {
     ASSERT_TRUE(WriteBytes(temp / L"evil.rar", make(members)));
     DialogHost host;
     host.Extract(temp / L"evil.rar", temp / L"a\\b\\out\\");
-    // Each line shows the name as written, or, refused, as stored; the library shows a ':' of a
-    // stored name as '_'.
-    EXPECT_EQ(Ended({L"evil1.txt,1bytes", L"a\\.. \\b.txt,1bytes", kCannotCreate, L"a_b.txt,1bytes", L"_CON,1bytes",
-                     L"x\\_NUL.txt,1bytes", L"evil2.txt,1bytes", L"c.txt,1bytes", L"d\\. \\e.txt,1bytes",
-                     kCannotCreate, L"C_\\evil3.txt,1bytes", L"\\\\..\\.. \\f.txt,1bytes", kCannotCreate,
-                     L"\\\\..\\NUL .x\\g.txt,1bytes", kCannotCreate, L"r13___.txt,1bytes", L"safe.txt,1bytes"}),
+    // Each line shows the name as written: the library's climbs and prefixes gone, then named as
+    // Windows keeps it (a component of dots and spaces all '_'); a ':' of a stored name as '_'.
+    EXPECT_EQ(Ended({L"evil1.txt,1bytes", L"a\\___\\b.txt,1bytes", L"a_b.txt,1bytes", L"_CON,1bytes",
+                     L"x\\_NUL.txt,1bytes", L"evil2.txt,1bytes", L"c.txt,1bytes", L"d\\__\\e.txt,1bytes",
+                     L"C_\\evil3.txt,1bytes", L"___\\f.txt,1bytes", L"_NUL .x\\g.txt,1bytes", L"r13___.txt,1bytes",
+                     L"safe.txt,1bytes"}),
               host.Lines());
-    EXPECT_EQ((std::vector<std::wstring>{L"C_\\", L"C_\\evil3.txt", L"_CON", L"a_b.txt", L"c.txt", L"evil1.txt",
-                                         L"evil2.txt", L"r13___.txt", L"safe.txt", L"x\\", L"x\\_NUL.txt"}),
+    EXPECT_EQ((std::vector<std::wstring>{L"C_\\", L"C_\\evil3.txt", L"_CON", L"_NUL .x\\", L"_NUL .x\\g.txt", L"___\\",
+                                         L"___\\f.txt", L"a\\", L"a\\___\\", L"a\\___\\b.txt", L"a_b.txt", L"c.txt",
+                                         L"d\\", L"d\\__\\", L"d\\__\\e.txt", L"evil1.txt", L"evil2.txt", L"r13___.txt",
+                                         L"safe.txt", L"x\\", L"x\\_NUL.txt"}),
               ListTree(temp / L"a\\b\\out"));
     for (const std::wstring& entry : ListTree(temp.path())) {
       const bool inside = entry.rfind(L"a\\b\\out\\", 0) == 0;
@@ -763,12 +765,12 @@ TEST(ExtractRar, StopDuringABurstLeavesOnlyWhatIsLogged) {
 
 TEST(ExtractRar, AFailedWriteOfAFileWrittenHereCostsOnlyItsMember) {
   // Under Wine, Z:\dev\full is Linux's /dev/full, which refuses every write as a full disk
-  // does; it is a device, which is never deleted.
-  const std::vector<RarMember> members = {{L"full", std::string(3 << 20, 'w')}, {L"full", "2"}};
+  // does; it is a device, which is never deleted, and so is /dev/null.
+  const std::vector<RarMember> members = {{L"full", std::string(3 << 20, 'w')}, {L"null", "2"}};
   for (const auto& make : {MakeRar4, MakeRar5}) {
     TempFolder temp;
     ASSERT_TRUE(WriteBytes(temp / L"w.rar", make(members)));
-    EXPECT_EQ(Done({L"full 3145728", L"  CannotWrite", L"full 1", L"  CannotWrite"}),
+    EXPECT_EQ(Done({L"full 3145728", L"  CannotWrite", L"null 1", L"  CannotWrite"}),
               RecordedLines(ExtractRar, temp / L"w.rar", L"Z:\\dev"));
   }
   EXPECT_EQ(FILE_TYPE_CHAR, [] {

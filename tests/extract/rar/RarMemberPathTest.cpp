@@ -37,14 +37,14 @@ const PathCase kPaths[] = {
     {L"D:\\out", L"..\\..\\evil.txt", L"D:\\out\\evil.txt"},
     {L"D:\\out", L"a\\..\\..\\evil.txt", L"D:\\out\\evil.txt"},
     {L"D:\\out", L"C:\\..\\x:y", L"D:\\out\\y"},
-    // Trailing dots and spaces dropped, devices renamed, characters Windows refuses replaced.
-    {L"D:\\out", L"name. ", L"D:\\out\\name"},
-    {L"D:\\out", L"dir. \\file.txt ", L"D:\\out\\dir\\file.txt"},
+    // Trailing dots and spaces as '_', devices renamed, characters Windows refuses replaced.
+    {L"D:\\out", L"name. ", L"D:\\out\\name__"},
+    {L"D:\\out", L"dir. \\file.txt ", L"D:\\out\\dir__\\file.txt_"},
     {L"D:\\out", L"CON", L"D:\\out\\_CON"},
     {L"D:\\out", L"con.txt", L"D:\\out\\_con.txt"},
     {L"D:\\out", L"x\\NUL.txt", L"D:\\out\\x\\_NUL.txt"},
     {L"D:\\out", L"Aux.tar.gz", L"D:\\out\\_Aux.tar.gz"},
-    {L"D:\\out", L"prn \\a", L"D:\\out\\_prn\\a"},
+    {L"D:\\out", L"prn \\a", L"D:\\out\\prn_\\a"},
     {L"D:\\out", L"lpt9.log", L"D:\\out\\_lpt9.log"},
     {L"D:\\out", L"..\\CON", L"D:\\out\\_CON"},
     {L"D:\\out", L"r13<>|.txt", L"D:\\out\\r13___.txt"},
@@ -54,24 +54,26 @@ const PathCase kPaths[] = {
     {L"D:\\out", L"a.txt:stream", L"D:\\out\\a.txt_stream"},
     {L"D:\\o<u>t", L"a?b", L"D:\\o<u>t\\a_b"},
     {L"D:\\CON\\", L"a.txt", L"D:\\_CON\\a.txt"},
+    // Components of dots and spaces, empty ones and "." as the other formats name them, and the
+    // devices that the library does not know.
+    {L"D:\\out", L"a\\.\\b", L"D:\\out\\a\\b"},
+    {L"D:\\out", L"a\\.. \\b.txt", L"D:\\out\\a\\___\\b.txt"},
+    {L"D:\\out", L"a\\. \\b.txt", L"D:\\out\\a\\__\\b.txt"},
+    {L"D:\\out", L"a\\...\\b.txt", L"D:\\out\\a\\___\\b.txt"},
+    {L"D:\\out", L"a\\ \\b.txt", L"D:\\out\\a\\_\\b.txt"},
+    {L"D:\\out", L"a\\\\b.txt", L"D:\\out\\a\\b.txt"},
+    {L"D:\\out", L"COM\u00b9", L"D:\\out\\_COM\u00b9"},
+    {L"D:\\out", L"CONOUT$", L"D:\\out\\_CONOUT$"},
+    {L"D:\\out", L"NUL .txt", L"D:\\out\\_NUL .txt"},
+    {L"D:\\out", L"\\\\..\\.. \\x", L"D:\\out\\___\\x"},
+    {L"D:\\out", L"\\\\..\\NUL .x\\y.txt", L"D:\\out\\_NUL .x\\y.txt"},
+    {L"", L".. \\x", L"___\\x"},
     // Refused: what is left is no ordinary name below the destination.
     {L"D:\\out", L"", nullptr},
     {L"D:\\out", L"..", nullptr},
     {L"D:\\out", L".", nullptr},
     {L"D:\\out", L"a\\..", nullptr},
-    {L"D:\\out", L"a\\.\\b", nullptr},
-    {L"D:\\out", L"a\\.. \\b.txt", nullptr},
-    {L"D:\\out", L"a\\. \\b.txt", nullptr},
-    {L"D:\\out", L"a\\...\\b.txt", nullptr},
-    {L"D:\\out", L"a\\ \\b.txt", nullptr},
-    {L"D:\\out", L"a\\\\b.txt", nullptr},
     {L"D:\\out", L":x", nullptr},
-    {L"D:\\out", L"COM\u00b9", nullptr},
-    {L"D:\\out", L"CONOUT$", nullptr},
-    {L"D:\\out", L"NUL .txt", nullptr},
-    {L"D:\\out", L"\\\\..\\.. \\x", nullptr},
-    {L"D:\\out", L"\\\\..\\NUL .x\\y.txt", nullptr},
-    {L"", L".. \\x", nullptr},
 };
 
 TEST(RarMemberPath, GivesTheLibrarysPathForATableOfNames) {
@@ -96,7 +98,7 @@ TEST(RarMemberPath, GivesTheMembersPartAsWritten) {
       {L"D:\\out\\", L"..\\..\\evil.txt", L"evil.txt"},
       {L"D:\\out/", L"C:\\x.txt", L"x.txt"},
       {L"", L"r13<>|.txt", L"r13___.txt"},
-      {L"D:\\CON\\", L"dir. \\con.txt ", L"dir\\_con.txt"},
+      {L"D:\\CON\\", L"dir. \\con.txt ", L"dir__\\_con.txt_"},
       {L"D:\\o<u>t", L"a?b", L"a_b"},
   };
   for (const auto& c : cases) {
@@ -107,31 +109,40 @@ TEST(RarMemberPath, GivesTheMembersPartAsWritten) {
   }
 }
 
-// The path is the one the library makes for itself: extracted by the library alone, with no
-// path handed to it, each accepted member turns up there.
+// Handed the path, the library writes the member there; and but for a trailing dot or space,
+// which the library drops, that path is the one the library makes for itself: extracted by the
+// library alone, with no path handed to it, such a member turns up there too.
 TEST(RarMemberPath, IsWhereTheLibraryWritesByItself) {
-  const wchar_t* const names[] = {L"a.txt",        L"docs\\sub\\a.txt", L"..\\..\\evil.txt",   L"C:\\x.txt",
-                                  L"name. ",       L"dir. \\file.txt ", L"CON",                L"x\\NUL.txt",
-                                  L"prn \\a",      L"Aux.tar.gz",       L"r13<>|.txt",         L"why?\"*.txt",
-                                  L"\\\\srv\\share\\x.txt", L"a\\..\\..\\evil2.txt", L"..a"};
+  const struct {
+    const wchar_t* name;
+    bool alone;  // the library alone writes it there too
+  } names[] = {{L"a.txt", true},        {L"docs\\sub\\a.txt", true}, {L"..\\..\\evil.txt", true},
+               {L"C:\\x.txt", true},    {L"name. ", false},         {L"dir. \\file.txt ", false},
+               {L"CON", true},          {L"x\\NUL.txt", true},      {L"prn \\a", false},
+               {L"Aux.tar.gz", true},   {L"r13<>|.txt", true},      {L"why?\"*.txt", true},
+               {L"\\\\srv\\share\\x.txt", true}, {L"a\\..\\..\\evil2.txt", true}, {L"..a", true}};
   for (const auto& make : {MakeRar4, MakeRar5}) {
-    for (const wchar_t* name : names) {
-      TempFolder temp;
-      ASSERT_TRUE(WriteBytes(temp / L"one.rar", make({{name, "data"}})));
-      std::wstring archive = temp / L"one.rar";
-      std::wstring destination = temp / L"out";
-      RAROpenArchiveDataEx request = {};
-      request.ArcNameW = &archive[0];
-      request.OpenMode = RAR_OM_EXTRACT;
-      std::unique_ptr<void, decltype(&RARCloseArchive)> rar(RAROpenArchiveEx(&request), &RARCloseArchive);
-      ASSERT_EQ(0u, request.OpenResult);
-      RARHeaderDataEx header = {};
-      ASSERT_EQ(0, RARReadHeaderEx(rar.get(), &header));
-      wchar_t path[kRarPathChars];
-      EXPECT_NE(nullptr, RarMemberPath(destination.c_str(), header.FileNameW, path)) << Utf8(name);
-      RARProcessFileW(rar.get(), RAR_EXTRACT, &destination[0], nullptr);
-      rar.reset();
-      EXPECT_EQ("data", ReadBytes(path)) << Utf8(name) << " -> " << Utf8(path);
+    for (const auto& entry : names) {
+      const wchar_t* name = entry.name;
+      for (const bool handed : {true, false}) {
+        if (!handed && !entry.alone) continue;
+        TempFolder temp;
+        ASSERT_TRUE(WriteBytes(temp / L"one.rar", make({{name, "data"}})));
+        std::wstring archive = temp / L"one.rar";
+        std::wstring destination = temp / L"out";
+        RAROpenArchiveDataEx request = {};
+        request.ArcNameW = &archive[0];
+        request.OpenMode = RAR_OM_EXTRACT;
+        std::unique_ptr<void, decltype(&RARCloseArchive)> rar(RAROpenArchiveEx(&request), &RARCloseArchive);
+        ASSERT_EQ(0u, request.OpenResult);
+        RARHeaderDataEx header = {};
+        ASSERT_EQ(0, RARReadHeaderEx(rar.get(), &header));
+        wchar_t path[kRarPathChars];
+        EXPECT_NE(nullptr, RarMemberPath(destination.c_str(), header.FileNameW, path)) << Utf8(name);
+        RARProcessFileW(rar.get(), RAR_EXTRACT, handed ? nullptr : &destination[0], handed ? path : nullptr);
+        rar.reset();
+        EXPECT_EQ("data", ReadBytes(path)) << Utf8(name) << " -> " << Utf8(path) << (handed ? " handed" : " alone");
+      }
     }
   }
 }

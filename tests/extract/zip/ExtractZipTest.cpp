@@ -87,7 +87,8 @@ TEST(ExtractZip, ExtractsRealArchivesFromOtherTools) {
       // The drive's colon is written as '_', so the name stays below the destination.
       {L"zip/yauzl/test/failure/absolute path C xt.zip", k932, {L"C_/xt 5", L"b.txt 5"},
        {L"C_\\", L"C_\\xt", L"b.txt"}},
-      {L"zip/yauzl/test/failure/absolute path atxt.zip", k932, {L"CannotOpen /atxt", L"b.txt 5"}, {L"b.txt"}},
+      // A leading separator goes, as the other tools write it: below the destination.
+      {L"zip/yauzl/test/failure/absolute path atxt.zip", k932, {L"atxt 5", L"b.txt 5"}, {L"atxt", L"b.txt"}},
       {L"zip/yauzl/test/failure/invalid relative path xt.zip", k932, {L"CannotOpen ../xt", L"b.txt 5"}, {L"b.txt"}},
       // No password given: each encrypted member says so, and nothing is written.
       {L"zip/libarchive/test_read_format_zip_traditional_encryption_data.zip", k932,
@@ -145,20 +146,28 @@ TEST(ExtractZip, TakesDestinationsWithAndWithoutTheirBackslash) {
   }
 }
 
-// Names that would leave the destination or that Windows would not open as a plain file
-// there: each is passed over with its line and the next member is still written.
+// Names that would leave the destination are passed over with their line and the next member is
+// still written; names that Windows would not open as a plain file there are written as Windows
+// keeps them (a device's name with '_' in front, a trailing dot or space as '_', leading and
+// empty components dropped), each line showing the name written.
 TEST(ExtractZip, UnsafeNamesArePassedOver) {
-  const char* const names[] = {
-      "../evil.txt",   "a/../../evil.txt",    "/evil.txt",      "\\evil.txt", "CON",        "con.txt",
-      "x/NUL.txt",     "aux",                 "COM1.log",       "lpt9",       "a/.. /evil.txt", "a/. /b.txt",
-      "a/.../b",       "a//b.txt",            "..\\evil.txt",   "a\\..\\..\\evil", "prn.tar.gz", " /x.txt",
+  const struct {
+    const char* stored;
+    const wchar_t* written;  // null when it is passed over
+  } names[] = {
+      {"../evil.txt", nullptr},      {"a/../../evil.txt", nullptr},  {"/evil.txt", L"evil.txt"},
+      {"\\evil.txt", L"evil (2).txt"}, {"CON", L"_CON"},               {"con.txt", L"_con.txt"},
+      {"x/NUL.txt", L"x/_NUL.txt"},   {"aux", L"_aux"},               {"COM1.log", L"_COM1.log"},
+      {"lpt9", L"_lpt9"},             {"a/.. /evil.txt", L"a/___/evil.txt"}, {"a/. /b.txt", L"a/__/b.txt"},
+      {"a/.../b", L"a/___/b"},        {"a//b.txt", L"a/b.txt"},        {"..\\evil.txt", nullptr},
+      {"a\\..\\..\\evil", nullptr},   {"prn.tar.gz", L"_prn.tar.gz"},  {" /x.txt", L"_/x.txt"},
   };
   TempFolder temp;
   std::vector<ZipEntry> entries;
   std::vector<std::wstring> expected;
-  for (const char* name : names) {
-    entries.push_back({name, "evil"});
-    expected.push_back(L"CannotOpen " + Widen(name));
+  for (const auto& name : names) {
+    entries.push_back({name.stored, "evil"});
+    expected.push_back(name.written != nullptr ? name.written + std::wstring(L" 4") : L"CannotOpen " + Widen(name.stored));
   }
   // A drive's or a stream's colon is written as '_': the names stay below the destination.
   for (const char* name : {"C:evil.txt", "C:/evil.txt", "a:b.txt", "x.txt:stream"}) entries.push_back({name, "colon"});
@@ -170,9 +179,14 @@ TEST(ExtractZip, UnsafeNamesArePassedOver) {
   ASSERT_TRUE(CreateDirectoryW((temp / L"deep").c_str(), nullptr));
   ASSERT_TRUE(MakeZip(temp / L"evil.zip", entries));
   EXPECT_EQ(Done(expected), ExtractWith(ExtractZip, temp / L"evil.zip", temp / L"deep\\out\\").lines);
-  EXPECT_EQ((std::vector<std::wstring>{L"deep\\", L"deep\\out\\", L"deep\\out\\C_\\", L"deep\\out\\C_\\evil.txt",
-                                       L"deep\\out\\C_evil.txt", L"deep\\out\\a_b.txt", L"deep\\out\\good.txt",
-                                       L"deep\\out\\x.txt_stream", L"evil.zip"}),
+  EXPECT_EQ((std::vector<std::wstring>{
+                L"deep\\", L"deep\\out\\", L"deep\\out\\C_\\", L"deep\\out\\C_\\evil.txt", L"deep\\out\\C_evil.txt",
+                L"deep\\out\\_COM1.log", L"deep\\out\\_CON", L"deep\\out\\_\\", L"deep\\out\\_\\x.txt",
+                L"deep\\out\\_aux", L"deep\\out\\_con.txt", L"deep\\out\\_lpt9", L"deep\\out\\_prn.tar.gz",
+                L"deep\\out\\a\\", L"deep\\out\\a\\__\\", L"deep\\out\\a\\__\\b.txt", L"deep\\out\\a\\___\\",
+                L"deep\\out\\a\\___\\b", L"deep\\out\\a\\___\\evil.txt", L"deep\\out\\a\\b.txt",
+                L"deep\\out\\a_b.txt", L"deep\\out\\evil (2).txt", L"deep\\out\\evil.txt", L"deep\\out\\good.txt",
+                L"deep\\out\\x.txt_stream", L"deep\\out\\x\\", L"deep\\out\\x\\_NUL.txt", L"evil.zip"}),
             ListTree(temp.path()));
 }
 
@@ -527,12 +541,15 @@ TEST(ExtractZip, NamesWindowsForbidsAreWrittenWithUnderscores) {
 
 TEST(ExtractZip, AFileThatCannotBeCreatedFailsAloneAndTheWalkGoesOn) {
   TempFolder temp;
-  // The second member's folder would have to be where the first member is a file.
+  // The second member's folder goes beside the first member, a file, as "taken (2)"; a file
+  // that was there before the run is in its way.
   ASSERT_TRUE(MakeZip(temp / L"c.zip", {{"taken", "1"}, {"taken/inside.txt", "2"}, {"after.txt", "3"}}));
+  ASSERT_TRUE(CreateDirectoryW((temp / L"out").c_str(), nullptr));
+  ASSERT_TRUE(WriteBytes(temp / L"out\\taken (2)", "before"));
   const Recorded run = ExtractAlone(ExtractZip, temp.path(), temp / L"c.zip");
-  EXPECT_EQ(Done({L"taken 1", L"CannotOpen " + temp.path() + L"\\out\\taken/inside.txt", L"after.txt 1"}),
+  EXPECT_EQ(Done({L"taken 1", L"CannotOpen " + temp.path() + L"\\out\\taken (2)/inside.txt", L"after.txt 1"}),
             run.lines);
-  EXPECT_EQ((std::vector<std::wstring>{L"after.txt", L"taken"}), run.tree);
+  EXPECT_EQ((std::vector<std::wstring>{L"after.txt", L"taken", L"taken (2)"}), run.tree);
 }
 
 // A file held open by another program without sharing cannot be replaced: that member gets its
@@ -588,10 +605,10 @@ TEST(ExtractZip, StopDuringABurstLeavesOnlyWhatIsLogged) {
 
 TEST(ExtractZip, AShortWriteIsReportedAndTheWalkGoesOn) {
   // Under Wine, Z:\dev\full is Linux's /dev/full, which refuses every write as a full disk
-  // does; it is a device, which is never deleted.
+  // does; it is a device, which is never deleted, and so is /dev/null.
   TempFolder temp;
-  ASSERT_TRUE(MakeZip(temp / L"w.zip", {{"full", std::string(100000, 'w')}, {"full", "2"}}));
-  EXPECT_EQ(Done({L"full 100000", L"  CannotWrite", L"full 1", L"  CannotWrite"}),
+  ASSERT_TRUE(MakeZip(temp / L"w.zip", {{"full", std::string(100000, 'w')}, {"null", "2"}}));
+  EXPECT_EQ(Done({L"full 100000", L"  CannotWrite", L"null 1", L"  CannotWrite"}),
             RecordedLines(ExtractZip, temp / L"w.zip", L"Z:\\dev"));
 }
 
