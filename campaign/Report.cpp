@@ -39,6 +39,8 @@ std::wstring FailureLine(Failure failure, const wchar_t* text, int code) {
       return kCannotWriteLine;
     case Failure::ErrorCode:
       return LineOf(kErrorCodeLine, code);
+    case Failure::OutOfMemory:
+      return kOutOfMemoryLine;
     case Failure::CannotOpen:
       return LineOf(kOpenFailedLine, text);
     case Failure::ExtractFailed:

@@ -36,7 +36,7 @@ enum class ExtractOutcome {
 // The format of the archive that an extractor opened.
 enum class ArchiveFormat { Zip, Rar, Lzh };
 
-// What went wrong. The first five stand under the line of the member they concern, which comes
+// What went wrong. The first six stand under the line of the member they concern, which comes
 // first; the others are lines of their own.
 enum class Failure {
   // Under the member's line:
@@ -45,6 +45,7 @@ enum class Failure {
   CannotCreate,   // the output cannot be created
   CannotWrite,    // writing the output failed
   ErrorCode,      // the library failed with `code`
+  OutOfMemory,    // the member needs more memory than the process can have (a RAR dictionary)
   // Lines of their own:
   CannotOpen,      // `text` cannot be opened: a member or its output, in place of the member's
                    // line; or a missing volume, after the line of the member whose data runs

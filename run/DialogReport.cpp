@@ -49,6 +49,9 @@ void DialogReport::Failed(Failure failure, const wchar_t* text, int code) {
     case Failure::ErrorCode:
       LogLine(windows_.log, kErrorCodeLine, code);
       break;
+    case Failure::OutOfMemory:
+      LogLine(windows_.log, kOutOfMemoryLine);
+      break;
     case Failure::CannotOpen:
       LogLine(windows_.log, kOpenFailedLine, text);
       break;

@@ -9,6 +9,7 @@ constexpr wchar_t kCannotCreateLine[] = L" 에러 : 파일 생성 실패";
 constexpr wchar_t kCannotWriteLine[] = L" 에러 : 파일 쓰기 실패";
 constexpr wchar_t kErrorCodeLine[] = L" 에러 : 에러코드(%d)";
 constexpr wchar_t kNeedsPasswordLine[] = L" 에러 : 암호가 필요함";
+constexpr wchar_t kOutOfMemoryLine[] = L" 에러 : 메모리가 모자람";
 
 // After the last member, unindented: the archive is damaged there, and members may be lost.
 constexpr wchar_t kArchiveDamagedLine[] = L"에러 : 압축 파일이 손상됨";

@@ -33,6 +33,7 @@ TEST(DialogReport, EachReportHasItsLine) {
       {"cannot write", ArchiveFormat::Zip, [](ExtractReport& r) { r.Failed(Failure::CannotWrite); }, {kCannotWrite}},
       {"a library's code", ArchiveFormat::Rar, [](ExtractReport& r) { r.Failed(Failure::ErrorCode, L"", 11); },
        {kErrorCode + std::wstring(L"11)")}},
+      {"out of memory", ArchiveFormat::Rar, [](ExtractReport& r) { r.Failed(Failure::OutOfMemory); }, {kOutOfMemory}},
       {"cannot open", ArchiveFormat::Zip, [](ExtractReport& r) { r.Failed(Failure::CannotOpen, L"x\\100%s.txt", 0); },
        {kOpenFailed + std::wstring(L"x\\100%s.txt")}},
       {"the LZH library failed", ArchiveFormat::Lzh,

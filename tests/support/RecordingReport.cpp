@@ -43,6 +43,8 @@ std::wstring FailureLine(Failure failure, const wchar_t* text, int code) {
       return L"  CannotWrite";
     case Failure::ErrorCode:
       return L"  ErrorCode " + std::to_wstring(code);
+    case Failure::OutOfMemory:
+      return L"  OutOfMemory";
     case Failure::CannotOpen:
       return L"CannotOpen " + std::wstring(text);
     case Failure::ExtractFailed:

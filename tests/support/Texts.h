@@ -9,6 +9,7 @@ inline const wchar_t kCannotCreate[] = L" 에러 : 파일 생성 실패";
 inline const wchar_t kCannotWrite[] = L" 에러 : 파일 쓰기 실패";
 inline const wchar_t kErrorCode[] = L" 에러 : 에러코드(";
 inline const wchar_t kNeedsPassword[] = L" 에러 : 암호가 필요함";
+inline const wchar_t kOutOfMemory[] = L" 에러 : 메모리가 모자람";
 inline const wchar_t kArchiveDamaged[] = L"에러 : 압축 파일이 손상됨";
 inline const wchar_t kOpenFailed[] = L"파일 열기 실패:";
 inline const wchar_t kExtractFailed[] = L"압축풀기 실패:";
