@@ -1,8 +1,8 @@
 #pragma once
 
 // Writes small RAR archives for tests: every member stored (method m0, no compression), no
-// encryption, one volume (a member may still say that it began in an earlier one) unless RAR 4
-// volumes are asked for. Sizes and
+// encryption unless a RAR 5 member asks for it, one volume (a member may still say that it began
+// in an earlier one) unless RAR 4 volumes are asked for. Sizes and
 // checksums are right unless a member says otherwise, so the RAR library extracts them; the
 // names are whatever the test gives, hostile ones included.
 
@@ -14,7 +14,8 @@
 // Every field but the name has a default, so that a test names only what it needs.
 struct RarMember {
   std::wstring name;             // any UTF-16 text, backslash as separator, stored as given
-  std::string data = {};         // the file's contents, under 4 GiB; ignored for a folder
+  std::string data = {};         // the file's contents, under 4 GiB; ignored for a folder unless
+                                 // dataInFolder
   bool folder = false;           // a folder entry
   std::wstring streamName = {};  // when not empty: an NTFS stream ("STM") header follows the
                                  // member, under this name as given (the library wants it to
@@ -39,6 +40,15 @@ struct RarMember {
   enum class Break { None, After, Inside };
   Break volumeBreak = Break::None;  // MakeRar4Volumes: the volume ends after this member, or
                                     // inside its data (which then goes on in the next volume)
+  bool dataInFolder = false;     // RAR 5 only: a folder's header carries `data` after it
+  bool unknownSize = false;      // RAR 5 only: the header says that the size was not known when
+                                 // it was packed (from a pipe)
+  unsigned dictionary = 0;       // RAR 5 only, when not 0: the member is marked compressed (method
+                                 // 1) with a dictionary of 128 KiB << this (14: 2 GiB, 15: 4 GiB),
+                                 // its data left as given: only the dictionary is ever reached
+  std::wstring password = {};    // RAR 5 only, when not empty: the data is encrypted with this
+                                 // password (AES-256, with the password's check value)
+  bool damaged = false;          // RAR 5 only: a byte of the data is changed after its CRC is taken
 };
 
 // The whole archive in the RAR 4 block format: signature, main header, one file header with its
@@ -54,6 +64,10 @@ std::vector<std::string> MakeRar4Volumes(const std::vector<RarMember>& members, 
 
 // The same in the RAR 5 format, names in UTF-8 with '/' as the stored separator.
 std::string MakeRar5(const std::vector<RarMember>& members);
+
+// The same as a solid RAR 5 archive: each member after the first marked as continuing the one
+// before.
+std::string MakeSolidRar5(const std::vector<RarMember>& members);
 
 // `archive`, made by MakeRar4, with its main header marking it as the first volume of a set.
 std::string AsVolume4(std::string archive);
