@@ -8,6 +8,7 @@
 #include "common/OutputFile.h"
 #include "common/Paths.h"
 #include "common/Scoped.h"
+#include "common/Text.h"
 #include "extract/OrderedWriter.h"
 #include "extract/rar/RarLibrary.h"
 #include "extract/rar/RarMemberPath.h"
@@ -23,6 +24,8 @@ constexpr unsigned kWindowsSymlink = 2;
 constexpr unsigned kJunction = 3;
 constexpr unsigned kHardLink = 4;
 constexpr unsigned kFileCopy = 5;
+// A header's UnpVer from RAR 5 on, whose encrypted members carry a check value of the password.
+constexpr unsigned kRar5Version = 50;
 
 // The library lost its place in the archive: an error that it raised (a failed write or read,
 // no memory) cut the member short before it moved past it.
@@ -70,6 +73,21 @@ void CompleteLibraryMember(RarWalk& walk, const RARHeaderDataEx& header, const w
   if (!mark.empty() && !(header.Flags & RHDF_SPLITBEFORE)) MarkFinishedFile(OpenablePath(path), mark);
 }
 
+// A folder whose header carries data, made here: the library would make it without moving past
+// the data, and read the next header inside it. Passing over the member moves past it, outside a
+// solid archive, where a member passed over is unpacked.
+bool FolderWithData(RarWalk& walk, const RARHeaderDataEx& header, const wchar_t* path) {
+  if (!(header.Flags & RHDF_DIRECTORY) || PackedSizeOf(header) == 0 || walk.archive.solid) return false;
+  ReportLine(walk);
+  RARProcessFileW(walk.archive.handle.get(), RAR_SKIP, nullptr, nullptr);
+  if (!walk.report.MakeFolder(std::wstring(path) + L"\\")) {
+    walk.report.Failed(Failure::CannotCreate);
+    return true;
+  }
+  CompleteLibraryMember(walk, header, path);
+  return true;
+}
+
 // How the walk goes on after a member.
 enum class Next {
   Member,   // the library is at the next member
@@ -78,10 +96,13 @@ enum class Next {
   Retry,    // the member is tried again (another password, or by the library), from the archive's start
 };
 
-// An encrypted member that the password did not open: a wrong one (RAR 5 checks it), or data
-// that fails its CRC (RAR 4 cannot tell a wrong password from that).
-bool WrongPassword(const RARHeaderDataEx& header, int result) {
-  return (header.Flags & RHDF_ENCRYPTED) && (result == ERAR_BAD_PASSWORD || result == ERAR_BAD_DATA);
+// An encrypted member that the password did not open: a wrong one (RAR 5 checks it, so that its
+// data failing the CRC is damage), or, in RAR 4, data that fails its CRC, which looks the same,
+// unless the password brought out a member of the same solid stream before: that stream has one.
+bool WrongPassword(const RarWalk& walk, const RARHeaderDataEx& header, int result) {
+  if (!(header.Flags & RHDF_ENCRYPTED)) return false;
+  if (result == ERAR_BAD_PASSWORD) return true;
+  return result == ERAR_BAD_DATA && header.UnpVer < kRar5Version && !(walk.archive.solid && walk.passwordProven);
 }
 
 // A member no password opens, told so; after a stop asked for meanwhile, nothing.
@@ -123,11 +144,12 @@ bool PasswordFirst(RarWalk& walk, const RARHeaderDataEx& header, Next& next) {
 // library at `path`: asked for again with another password, or reported, and the library's
 // place in the archive found again when it lost it.
 Next AfterFailure(RarWalk& walk, const RARHeaderDataEx& header, const wchar_t* path, bool here, int result) {
-  if (WrongPassword(header, result)) {
+  if (WrongPassword(walk, header, result)) {
     // Nothing of a wrongly decrypted member stays.
     if (!here) DeleteWrittenFile(path);
     switch (walk.password.Get(true)) {
       case ArchivePassword::Answer::Have:
+        walk.passwordProven = false;
         return Next::Retry;
       case ArchivePassword::Answer::Stop:
         walk.cut = true;
@@ -166,10 +188,12 @@ Next ExtractMember(RarWalk& walk, const RARHeaderDataEx& header, const wchar_t* 
     ReportFailure(walk, ERAR_ECREATE, false);
     return Next::Member;
   }
+  if (FolderWithData(walk, header, path)) return Next::Member;
   const bool here = IsWrittenHere(walk, header, path);
+  const bool sizeKnown = walk.member.size != kUnknownSize;
   // The writers report a small file's line once it is written; any other comes now, after the
-  // files handed over before it.
-  if (!here || walk.member.size > OrderedWriter::kLargestPooledBytes) ReportLine(walk);
+  // files handed over before it, but for one of unknown size, whose size is known afterwards.
+  if (sizeKnown && (!here || walk.member.size > OrderedWriter::kLargestPooledBytes)) ReportLine(walk);
   walk.member.written = 0;
   // Given the path it would make itself, the library writes there and nowhere else: no second
   // try under a name of its own.
@@ -181,6 +205,12 @@ Next ExtractMember(RarWalk& walk, const RARHeaderDataEx& header, const wchar_t* 
   if (walk.cut) return Next::Member;
   if (result != 0) return AfterFailure(walk, header, path, here, result);
   walk.reread = false;
+  if (header.Flags & RHDF_ENCRYPTED) walk.passwordProven = true;
+  if (!sizeKnown) {
+    // What it came to: the file on disk, or the data when there is none (a link).
+    walk.member.size = SizeOnDisk(path);
+    ReportLine(walk);
+  }
   if (here) return FinishHere(walk, header, path) ? Next::Member : Next::Retry;
   ReportUnsaid(walk, header, path);
   CompleteLibraryMember(walk, header, path);
@@ -196,15 +226,20 @@ void NameMember(RarWalk& walk, const RARHeaderDataEx& header) {
   member.path.clear();
   member.lineName = name != nullptr ? name : header.FileNameW;
   if (name == nullptr || IsSymbolicLink(header)) return;
+  const bool folder = (header.Flags & RHDF_DIRECTORY) != 0;
+  // A file whose name ends in a separator is the file before it, not a folder left empty.
+  if (!folder) {
+    while (!member.lineName.empty() && IsSeparator(member.lineName.back())) member.lineName.pop_back();
+  }
+  const std::wstring front(path, size_t(name - path));
   // A member continued from a volume before is not written either: its data began in one not read.
   if (header.Flags & RHDF_SPLITBEFORE) {
-    member.path = path;
+    member.path = front + member.lineName;
     return;
   }
-  const bool folder = (header.Flags & RHDF_DIRECTORY) != 0;
   std::wstring claimed = walk.names.Claim(folder ? member.lineName + L"\\" : member.lineName);
   if (folder) claimed.pop_back();
-  const std::wstring claimedPath = std::wstring(path, size_t(name - path)) + claimed;
+  const std::wstring claimedPath = front + claimed;
   if (claimedPath.size() >= kRarPathChars) return;
   member.path = claimedPath;
   member.lineName = claimed;
@@ -223,9 +258,9 @@ int WalkMembers(RarWalk& walk) {
     // A member tried again (with another password, or by the library) is the same member.
     if (!walk.retrying) {
       NameMember(walk, header);
-      walk.member.size = SizeOf(header);
+      walk.member.size = DiskSize(header);
       walk.member.lined = false;
-      walk.report.MemberBegins(walk.member.size);
+      walk.report.MemberBegins(CountedSize(header));
     }
     walk.retrying = false;
     // A listing leaves out the rest of a member continued from the volume before.

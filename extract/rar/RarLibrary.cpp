@@ -142,7 +142,7 @@ void StartWithTotals(RarWalk& walk) {
   int read = 0;
   while ((read = RARReadHeaderEx(rar.get(), &header)) == 0) {
     ++members;
-    bytes += SizeOf(header);
+    bytes += CountedSize(header);
     if (RARProcessFileW(rar.get(), RAR_SKIP, nullptr, nullptr) != 0) break;
   }
   if (read == ERAR_END_ARCHIVE) {
@@ -196,6 +196,10 @@ void ReportFailure(RarWalk& walk, int code, bool header) {
       break;
     case ERAR_EWRITE:
       walk.report.Failed(Failure::CannotWrite);
+      break;
+    case ERAR_NO_MEMORY:
+      // A dictionary larger than a 32-bit process can hold, most likely.
+      walk.report.Failed(header ? Failure::ArchiveDamaged : Failure::OutOfMemory);
       break;
     default:
       walk.report.Failed(header ? Failure::ArchiveDamaged : Failure::ErrorCode, L"", code);

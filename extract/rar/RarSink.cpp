@@ -21,8 +21,7 @@ DWORD AttributesToSet(const RARHeaderDataEx& header) {
 // writes that follow cheaper; not when the data is packed more than a thousandfold, as a
 // header can claim any size. A file whose data comes short is cut back to it afterwards.
 void Preallocate(OutputFile& file, const RARHeaderDataEx& header) {
-  const uint64_t packed = (uint64_t(header.PackSizeHigh) << 32) | header.PackSize;
-  if (packed * 1024 > SizeOf(header)) file.SetLength(SizeOf(header));
+  if (PackedSizeOf(header) * 1024 > SizeOf(header)) file.SetLength(SizeOf(header));
 }
 
 // Small members go into memory for the writers, larger ones into a file opened here.

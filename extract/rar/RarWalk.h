@@ -60,7 +60,7 @@ struct RarVolumes {
 struct RarMember {
   std::wstring path;      // where it is written; empty when it is not
   std::wstring lineName;  // its line: its name as written, or as stored when it is refused
-  uint64_t size = 0;      // ... and its declared size
+  uint64_t size = 0;      // ... and its size as DiskSize gives it
   bool lined = false;     // ... which the report has heard
   uint64_t written = 0;   // the bytes of its data that the library handed over
 };
@@ -93,17 +93,33 @@ struct RarWalk {
   RarVolumes volumes;
   RarMember member;
   RarSink sink;
-  FolderTimes folders;    // of the folders that the library made
-  WrittenNames names;     // the run's
-  unsigned members = 0;   // members announced, counted as a listing counts them
-  bool retrying = false;  // the next header read is the member tried again: no new line
-  bool reread = false;    // read again for a failed member, and none written since
-  bool cut = false;       // a stop request ended the run, maybe in the middle of a member
-  int restFailure = 0;    // when not 0: the library's code of the failure that every member
-                          // from here on gets, as none can be unpacked
+  FolderTimes folders;          // of the folders that the library made
+  WrittenNames names;           // the run's
+  unsigned members = 0;         // members announced, counted as a listing counts them
+  bool retrying = false;        // the next header read is the member tried again: no new line
+  bool reread = false;          // read again for a failed member, and none written since
+  bool passwordProven = false;  // an encrypted member came out whole with the run's password
+  bool cut = false;             // a stop request ended the run, maybe in the middle of a member
+  int restFailure = 0;          // when not 0: the library's code of the failure that every member
+                                // from here on gets, as none can be unpacked
 };
 
 inline uint64_t SizeOf(const RARHeaderDataEx& header) { return (uint64_t(header.UnpSizeHigh) << 32) | header.UnpSize; }
+inline uint64_t PackedSizeOf(const RARHeaderDataEx& header) {
+  return (uint64_t(header.PackSizeHigh) << 32) | header.PackSize;
+}
+
+// The size that a member comes to on disk as far as its header tells: none for a folder (not a
+// link), whose data the library ignores; kUnknownSize when it was packed without knowing it.
+inline uint64_t DiskSize(const RARHeaderDataEx& header) {
+  return (header.Flags & RHDF_DIRECTORY) && header.RedirType == 0 ? 0 : SizeOf(header);
+}
+
+// The bytes that the progress counts for a member: none for a size that is not known.
+inline uint64_t CountedSize(const RARHeaderDataEx& header) {
+  const uint64_t size = DiskSize(header);
+  return size == kUnknownSize ? 0 : size;
+}
 
 // The member's last-write time, none when the header has none.
 inline std::optional<FILETIME> ModifiedTime(const RARHeaderDataEx& header) {
@@ -111,9 +127,10 @@ inline std::optional<FILETIME> ModifiedTime(const RARHeaderDataEx& header) {
   return FILETIME{header.MtimeLow, header.MtimeHigh};
 }
 
-// The current member's line, once.
+// The current member's line, once; a member of unknown size with the bytes that came of it.
 inline void ReportLine(RarWalk& walk) {
   if (walk.member.lined) return;
-  walk.report.MemberLine(walk.member.lineName.c_str(), walk.member.size);
+  const RarMember& member = walk.member;
+  walk.report.MemberLine(member.lineName.c_str(), member.size != kUnknownSize ? member.size : member.written);
   walk.member.lined = true;
 }
