@@ -33,13 +33,35 @@ constexpr size_t kCopyBytes = 256 * 1024;
 constexpr size_t kNameBytes = 0xFFFF;
 constexpr size_t kExtraBytes = 0xFFFF;
 
-// What the walk does after a member; Retry reads the member again with another password.
-enum class Next { Member, End, Retry };
+// What the walk does after a member; Retry reads the member again with another password, Lost
+// ends it where the central directory can no longer be read.
+enum class Next { Member, End, Retry, Lost };
+
+// A member's entry as the totals pass read it: its stored name and extra field in the listing's
+// bytes, so that the member can still be named once the archive is cut under the run.
+struct ListedEntry {
+  uint64_t size;  // uncompressed
+  uLong flag;
+  size_t at;  // where its name begins in Listing::bytes; its extra field follows
+  uLong nameBytes;
+  uLong extraBytes;
+};
+
+struct Listing {
+  std::vector<ListedEntry> entries;
+  std::vector<char> bytes;
+  bool whole = false;  // the pass read the directory to its end
+};
 
 struct Walk {
   Walk(OrderedWriter& report, unzFile zip, const ExtractJob& job)
-      : report(report), zip(zip), destination(job.destination), codePage(job.codePage), name(kNameBytes),
-        extra(kExtraBytes), password(report) {}
+      : report(report),
+        zip(zip),
+        destination(job.destination),
+        codePage(job.codePage),
+        name(kNameBytes),
+        extra(kExtraBytes),
+        password(report) {}
 
   OrderedWriter& report;
   unzFile zip;
@@ -49,11 +71,11 @@ struct Walk {
   // from there).
   std::vector<char> name;
   std::vector<unsigned char> extra;
-  ZipMemberData data;   // the current member's data
+  ZipMemberData data;  // the current member's data
   ArchivePassword password;
-  FolderTimes folders;    // of the folder entries
-  WrittenNames written;   // the run's names
-  bool lined = false;     // the current member's line is reported already
+  FolderTimes folders;   // of the folder entries
+  WrittenNames written;  // the run's names
+  bool lined = false;    // the current member's line is reported already
 };
 
 // The current member's line, once.
@@ -86,14 +108,24 @@ std::wstring ReadableName(const Walk& walk, const unz_file_info64& info) {
   return name;
 }
 
+// The name of the member whose entry was read last: the writer's exact name, where it left one
+// beside the name in its code page, needs no row. Empty when it decodes to nothing.
+std::wstring DecodedName(const Walk& walk, const unz_file_info64& info) {
+  const size_t stored = StoredNameSize(walk, info);
+  const std::string unicodePath =
+      (info.flag & kUtf8NameFlag) ? std::string()
+                                  : UnicodePathName(walk.extra.data(), ExtraSize(walk, info), walk.name.data(), stored);
+  return unicodePath.empty() ? DecodeStoredName(walk.name.data(), stored, NameCodePage(walk, info))
+                             : DecodeStoredName(unicodePath.data(), unicodePath.size(), CP_UTF8);
+}
+
 // What follows the name of a member whose method is not read here: " (method 14: LZMA)".
 std::wstring MethodNote(uLong method) {
   static const struct {
     uLong method;
     const wchar_t* name;
-  } kKnown[] = {{1, L"Shrink"},    {6, L"Implode"}, {9, L"Deflate64"}, {12, L"BZip2"}, {14, L"LZMA"},
-                {93, L"Zstandard"}, {95, L"XZ"},     {96, L"JPEG"},     {97, L"WavPack"}, {98, L"PPMd"},
-                {99, L"AES"}};
+  } kKnown[] = {{1, L"Shrink"}, {6, L"Implode"}, {9, L"Deflate64"}, {12, L"BZip2"}, {14, L"LZMA"}, {93, L"Zstandard"},
+                {95, L"XZ"},    {96, L"JPEG"},   {97, L"WavPack"},  {98, L"PPMd"},  {99, L"AES"}};
   for (const auto& known : kKnown) {
     if (known.method == method) return L" (method " + std::to_wstring(method) + L": " + known.name + L")";
   }
@@ -276,7 +308,7 @@ Next WriteMember(Walk& walk, const wchar_t* name, const unz_file_info64& info) {
     if (!OpenData(walk, name, info, wrong, next)) return next;
     // Small members are written on the pool's threads, larger ones here.
     next = info.uncompressed_size <= OrderedWriter::kLargestPooledBytes ? PoolMember(walk, name, path, openable, info)
-                                                                       : CopyMember(walk, name, path, openable, info);
+                                                                        : CopyMember(walk, name, path, openable, info);
     if (next != Next::Retry) return next;
   }
 }
@@ -286,19 +318,11 @@ Next ExtractCurrent(Walk& walk) {
   if (unzGetCurrentFileInfo64(walk.zip, &info, walk.name.data(), uLong(walk.name.size()), walk.extra.data(),
                               uLong(walk.extra.size()), nullptr, 0) != UNZ_OK) {
     // The central directory's entry is unreadable: what is damaged is the archive, from here on.
-    walk.report.Failed(Failure::ArchiveDamaged);
-    return Next::End;
+    return Next::Lost;
   }
   walk.report.MemberBegins(info.uncompressed_size);
   walk.lined = false;
-  const size_t stored = StoredNameSize(walk, info);
-  // The writer's exact name, where it left one beside the name in its code page, needs no row.
-  const std::string unicodePath = (info.flag & kUtf8NameFlag)
-                                      ? std::string()
-                                      : UnicodePathName(walk.extra.data(), ExtraSize(walk, info), walk.name.data(), stored);
-  const std::wstring decoded = unicodePath.empty()
-                                   ? DecodeStoredName(walk.name.data(), stored, NameCodePage(walk, info))
-                                   : DecodeStoredName(unicodePath.data(), unicodePath.size(), CP_UTF8);
+  const std::wstring decoded = DecodedName(walk, info);
   if (decoded.empty()) {
     walk.report.Failed(Failure::CannotOpen, ReadableName(walk, info).c_str(), 0);
     return Next::Member;
@@ -315,18 +339,52 @@ Next ExtractCurrent(Walk& walk) {
   return WriteMember(walk, walk.written.Claim(writable).c_str(), info);
 }
 
-// Starts the progress text with the central directory's totals. Walking the directory once
-// more costs little next to writing the members.
-void Start(ExtractReport& report, unzFile zip) {
+// Starts the progress text with the central directory's totals, and gives what it read of the
+// entries. Walking the directory once more costs little next to writing the members.
+Listing Start(ExtractReport& report, unzFile zip) {
   unz_global_info64 global;
   if (unzGetGlobalInfo64(zip, &global) != UNZ_OK) global.number_entry = 0;
   unsigned long long bytes = 0;
+  Listing listing;
+  std::vector<char> read(kNameBytes + kExtraBytes);
+  char* extra = read.data() + kNameBytes;
   unz_file_info64 info;
-  for (int result = unzGoToFirstFile(zip); result == UNZ_OK; result = unzGoToNextFile(zip)) {
-    if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) break;
+  int result = unzGoToFirstFile(zip);
+  for (; result == UNZ_OK; result = unzGoToNextFile(zip)) {
+    if (unzGetCurrentFileInfo64(zip, &info, read.data(), kNameBytes, extra, kExtraBytes, nullptr, 0) != UNZ_OK) break;
+    const uLong nameBytes = std::min<uLong>(info.size_filename, kNameBytes);
+    const uLong extraBytes = std::min<uLong>(info.size_file_extra, kExtraBytes);
+    listing.entries.push_back({info.uncompressed_size, info.flag, listing.bytes.size(), nameBytes, extraBytes});
+    listing.bytes.insert(listing.bytes.end(), read.data(), read.data() + nameBytes);
+    listing.bytes.insert(listing.bytes.end(), extra, extra + extraBytes);
     bytes += info.uncompressed_size;
   }
+  listing.whole = result == UNZ_END_OF_LIST_OF_FILE;
   report.Started(ArchiveFormat::Zip, unsigned(global.number_entry), bytes);
+  return listing;
+}
+
+// The members that the directory listed when the run began and that the walk, from the entry
+// `from` on, could not read: the archive was cut or overwritten under it. Each gets its line, so
+// that the user sees which files are missing; what the listing could not read either is the
+// archive's damage.
+void ReportLost(Walk& walk, const Listing& listing, size_t from) {
+  for (size_t i = from; i < listing.entries.size(); ++i) {
+    const ListedEntry& entry = listing.entries[i];
+    const char* stored = listing.bytes.data() + entry.at;
+    std::copy(stored, stored + entry.nameBytes, walk.name.begin());
+    std::copy(stored + entry.nameBytes, stored + entry.nameBytes + entry.extraBytes, walk.extra.begin());
+    unz_file_info64 info = {};
+    info.flag = entry.flag;
+    info.size_filename = entry.nameBytes;
+    info.size_file_extra = entry.extraBytes;
+    const std::wstring decoded = DecodedName(walk, info);
+    const std::wstring shown = WritableMemberName(WindowsMemberName(decoded.c_str()).c_str());
+    walk.report.MemberBegins(entry.size);
+    walk.report.MemberLine(shown.empty() ? ReadableName(walk, info).c_str() : shown.c_str(), entry.size);
+    walk.report.Failed(Failure::Damaged);
+  }
+  if (!listing.whole || listing.entries.size() <= from) walk.report.Failed(Failure::ArchiveDamaged);
 }
 
 }  // namespace
@@ -334,16 +392,19 @@ void Start(ExtractReport& report, unzFile zip) {
 ExtractOutcome ExtractZip(const ExtractJob& job, ExtractReport& report) {
   ScopedZip zip(OpenZip(job.archive));
   if (!zip) return ExtractOutcome::NotThisFormat;
-  Start(report, zip.get());
+  const Listing listing = Start(report, zip.get());
   OrderedWriter ordered(report);
   ordered.SetDownloadMark(ReadDownloadMark(job.archive));
   Walk walk(ordered, zip.get(), job);
+  size_t walked = 0;
+  Next next = Next::Member;
   int result = unzGoToFirstFile(zip.get());
-  while (result == UNZ_OK && ExtractCurrent(walk) == Next::Member) {
+  while (result == UNZ_OK && (next = ExtractCurrent(walk)) == Next::Member) {
+    ++walked;
     result = unzGoToNextFile(zip.get());
   }
   // The central directory breaks off before its end: the members after the last one read are lost.
-  if (result != UNZ_OK && result != UNZ_END_OF_LIST_OF_FILE) ordered.Failed(Failure::ArchiveDamaged);
+  if (next == Next::Lost || (result != UNZ_OK && result != UNZ_END_OF_LIST_OF_FILE)) ReportLost(walk, listing, walked);
   ordered.Finish();
   walk.folders.Apply();
   return ExtractOutcome::Done;
