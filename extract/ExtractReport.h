@@ -72,8 +72,8 @@ class ExtractReport {
   virtual void Started(ArchiveFormat format, unsigned members, uint64_t bytes) = 0;
   // The next member begins; `size` is its declared uncompressed size.
   virtual void MemberBegins(uint64_t size) = 0;
-  // The member's line, with the name as written and a size: the declared one for ZIP and RAR,
-  // what is on disk for LZH.
+  // The member's line, with the name as written and a size: the declared one for ZIP and RAR
+  // (for a RAR member of unknown size what it came to, for a folder 0), what is on disk for LZH.
   virtual void MemberLine(const wchar_t* name, uint64_t size) = 0;
   // `bytes` more of the current member were written.
   virtual void BytesWritten(uint64_t bytes) = 0;
