@@ -1,6 +1,7 @@
 #include "extract/WriterPool.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "common/Scoped.h"
 
@@ -40,6 +41,11 @@ WriterPool::Ticket WriterPool::Write(std::wstring path, std::vector<char> data, 
 bool WriterPool::Done(Ticket ticket) {
   std::lock_guard<std::mutex> lock(mutex_);
   return outcomes_.count(ticket) != 0;
+}
+
+bool WriterPool::Await(Ticket ticket, unsigned milliseconds) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return finished_.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] { return outcomes_.count(ticket) != 0; });
 }
 
 WriterPool::Outcome WriterPool::Wait(Ticket ticket) {
