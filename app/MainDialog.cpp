@@ -69,6 +69,7 @@ RunWindows WindowsOf(HWND dialog) {
   windows.dialog = dialog;
   windows.log = GetDlgItem(dialog, IDC_LOG_LIST);
   windows.progressText = GetDlgItem(dialog, IDC_PROGRESS_TEXT);
+  windows.progressBar = GetDlgItem(dialog, IDC_PROGRESS_BAR);
   windows.stop = GetDlgItem(dialog, IDC_STOP);
   windows.extract = GetDlgItem(dialog, IDC_EXTRACT);
   for (int id : {IDC_ARCHIVE_PATH, IDC_DEST_PATH, IDC_BROWSE_ARCHIVE, IDC_BROWSE_DEST, IDCANCEL, IDC_EXTRACT}) {
@@ -180,7 +181,7 @@ INT_PTR OnDropFiles(HWND dialog, HDROP drop) {
 }  // namespace
 
 DialogStartUp PrepareStartUp(HINSTANCE instance, const wchar_t* archive) {
-  INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES};
+  INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&controls);
   DialogStartUp startUp;
   startUp.largeIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_LARGE));

@@ -7,9 +7,9 @@
 #include "run/RunControl.h"
 
 // What an extractor reports, shown in the dialog: the busy state from Started on, the progress
-// log's lines (a member's line as its format writes it), the progress text, and the dialog
-// answering now and then while a stop is asked about. One per run; the windows and the control
-// outlive it.
+// log's lines (a member's line as its format writes it), the progress text and bar, and the
+// dialog answering now and then while a stop is asked about. One per run; the windows and the
+// control outlive it.
 class DialogReport : public ExtractReport {
  public:
   DialogReport(const RunWindows& windows, RunControl& control);

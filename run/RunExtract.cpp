@@ -29,7 +29,7 @@ ExtractOutcome OfferToExtractors(const ExtractJob& job, ExtractReport& report) {
 
 void RunExtract(const RunWindows& windows, RunControl& control, const ExtractRequest& request) {
   control.stopRequested = false;
-  Progress(windows.progressText).Clear();
+  Progress(windows.progressText, windows.progressBar).Clear();
 
   if (request.archive.empty()) {
     ShowMessage(windows.dialog, kNoArchiveBox);
