@@ -67,12 +67,15 @@ void OrderedWriter::ReportOldest() {
 }
 
 void OrderedWriter::WaitAnswering(WriterPool::Ticket ticket) {
-  while (!pool_->Await(ticket, kWaitSliceMs)) {
-    if (!report_.StopWanted()) continue;
-    // The stop takes effect now: what no writer has begun is never written.
-    stopSeen_ = true;
-    pool_->Cancel();
-  }
+  // Asked for each file too, as the writers may keep each wait short and the reports of many
+  // files long.
+  do {
+    // A stop takes effect now: what no writer has begun is never written.
+    if (report_.StopWanted()) {
+      stopSeen_ = true;
+      pool_->Cancel();
+    }
+  } while (!pool_->Await(ticket, kWaitSliceMs));
 }
 
 void OrderedWriter::ReportWritten() {

@@ -25,9 +25,9 @@
 //    written. What the pool holds is bounded: past kMostBytesHeld, WriteLater waits. MakeFolder
 //    makes the folders that the files go to, once each.
 // 3. Stopped drops the files no thread has begun, reports those that were written, then the stop.
-//    While it waits for a file, it asks the report about a stop every 10 ms, so that the dialog
-//    answers and the progress moves; a stop asked for then drops the files no thread has begun
-//    at once, and the extractor's next StopWanted says so.
+//    Before it takes a file back, and every 10 ms while it waits for one, it asks the report about
+//    a stop, so that the dialog answers and the progress moves; a stop asked for then drops the
+//    files no thread has begun at once, and the extractor's next StopWanted says so.
 // 4. Finish, on every path that ends the run, reports the last files once they are written, and
 //    the stop if one came while it waited and the extractor did not report it. The destructor
 //    reports nothing: it lets the files begun be written and drops the rest.
@@ -113,7 +113,7 @@ class OrderedWriter : public ExtractReport {
 
   // Reports the oldest file handed over, waiting for it.
   void ReportOldest();
-  // Waits for the file of `ticket`, asking about a stop meanwhile.
+  // Waits for the file of `ticket`, asking about a stop first and meanwhile.
   void WaitAnswering(WriterPool::Ticket ticket);
   // Reports the oldest files as far as they are written, without waiting.
   void ReportWritten();
