@@ -74,6 +74,7 @@ PasswordAnswer DialogReport::AskPassword(bool again, Secret& password) {
 }
 
 void DialogReport::Stopped() {
+  stopped_ = true;
   progress_.Stopped();
   LogLine(windows_.log, kStoppedLine);
 }

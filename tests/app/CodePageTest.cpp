@@ -39,31 +39,6 @@ void Pick(const DialogHost& host, int row) {
                reinterpret_cast<LPARAM>(host.item(IDC_CODE_PAGE)));
 }
 
-BOOL CALLBACK FindBalloon(HWND window, LPARAM data) {
-  auto* found = reinterpret_cast<std::pair<HWND, HWND>*>(data);
-  wchar_t name[32] = L"";
-  GetClassNameW(window, name, 32);
-  if (lstrcmpiW(name, TOOLTIPS_CLASSW) != 0 || GetWindow(window, GW_OWNER) != found->first) return TRUE;
-  found->second = window;
-  return FALSE;
-}
-
-// The text that the preview balloon shows, as a hover over the combo would. (Wine's balloon does
-// not give its title back, which the screenshot shows instead.)
-std::wstring PreviewOf(const DialogHost& host) {
-  std::pair<HWND, HWND> found(host.dialog(), nullptr);
-  EnumThreadWindows(GetCurrentThreadId(), FindBalloon, reinterpret_cast<LPARAM>(&found));
-  if (found.second == nullptr) return L"";
-  wchar_t text[1024] = L"";
-  TTTOOLINFOW tool = {};
-  tool.cbSize = sizeof tool;
-  tool.hwnd = host.dialog();
-  tool.uId = reinterpret_cast<UINT_PTR>(host.item(IDC_CODE_PAGE));
-  tool.lpszText = text;
-  SendMessageW(found.second, TTM_GETTEXTW, 1024, reinterpret_cast<LPARAM>(&tool));
-  return text;
-}
-
 TEST(CodePageChoice, ADroppedArchiveSelectsTheRowItsNamesPointTo) {
   TempFolder temp;
   struct Case {
@@ -154,16 +129,16 @@ TEST(CodePageChoice, ThePreviewShowsTheNamesUnderTheSelectedRow) {
   DialogHost host;
   Drop(host, zh);
   EXPECT_EQ(k936, SelectedRow(host));
-  EXPECT_EQ(L"去年/旅游Ａ.jpg\r\n照片/北京.jpg", PreviewOf(host));
+  EXPECT_EQ(L"去年/旅游Ａ.jpg\r\n照片/北京.jpg", host.BalloonText());
   // Under 950 the same bytes read otherwise; Ａ (A3 C1) is no Big5 character at all.
   Pick(host, k950);
-  const std::wstring big5 = PreviewOf(host);
+  const std::wstring big5 = host.BalloonText();
   EXPECT_NE(std::wstring::npos, big5.find(L'\xFFFD')) << Utf8(big5);
   EXPECT_NE(std::wstring::npos, big5.find(L"읽을 수 없는")) << Utf8(big5);
   EXPECT_EQ(std::wstring::npos, big5.find(L"北京")) << Utf8(big5);
   // Back under 936, the names read right again.
   Pick(host, k936);
-  EXPECT_EQ(L"去年/旅游Ａ.jpg\r\n照片/北京.jpg", PreviewOf(host));
+  EXPECT_EQ(L"去年/旅游Ａ.jpg\r\n照片/北京.jpg", host.BalloonText());
   // The preview never writes to the log.
   EXPECT_TRUE(host.Lines().empty());
 }
@@ -185,7 +160,7 @@ TEST(CodePageChoice, AMacArchivePreselectsUtf8) {
   EXPECT_EQ(kUtf8, SelectedRow(host));
   EXPECT_EQ(CP_UTF8, UINT(SendMessageW(host.item(IDC_CODE_PAGE), CB_GETITEMDATA, kUtf8, 0)));
   EXPECT_EQ(L"사진/\r\n사진/résumé.pdf\r\n사진/.DS_Store\r\n__MACOSX/사진/\r\n__MACOSX/사진/._résumé.pdf",
-            PreviewOf(host));
+            host.BalloonText());
 }
 
 TEST(CodePageChoice, AnUnsureGuessSelectsTheBestRowAndSaysSo) {
@@ -195,14 +170,14 @@ TEST(CodePageChoice, AnUnsureGuessSelectsTheBestRowAndSaysSo) {
   SendMessageW(host.item(IDC_CODE_PAGE), CB_SETCURSEL, k932, 0);
   Drop(host, ko);
   EXPECT_EQ(k949, SelectedRow(host));
-  EXPECT_EQ(std::wstring(L"훈제.txt\r\n") + kUnsureLine, PreviewOf(host));
+  EXPECT_EQ(std::wstring(L"훈제.txt\r\n") + kUnsureLine, host.BalloonText());
   // A row the user picked is no guess.
   Pick(host, k936);
-  EXPECT_EQ(std::wstring::npos, PreviewOf(host).find(kUnsureLine));
+  EXPECT_EQ(std::wstring::npos, host.BalloonText().find(kUnsureLine));
   // A clear guess says nothing of the kind.
   const std::wstring ja = MakeNamedZip(temp, L"ja.zip", {L"資料/報告書.txt", L"資料/写真.jpg"}, 932);
   Drop(host, ja);
-  EXPECT_EQ(L"資料/報告書.txt\r\n資料/写真.jpg", PreviewOf(host));
+  EXPECT_EQ(L"資料/報告書.txt\r\n資料/写真.jpg", host.BalloonText());
 }
 
 TEST(CodePageChoice, ANameWithItsUnicodePathShowsItWhateverTheRow) {
@@ -218,9 +193,9 @@ TEST(CodePageChoice, ANameWithItsUnicodePathShowsItWhateverTheRow) {
   Drop(host, temp / L"unicode.zip");
   // The row is guessed from the other names alone.
   EXPECT_EQ(k936, SelectedRow(host));
-  EXPECT_EQ(L"사진.jpg\r\n照片/北京.jpg\r\n照片/长城.jpg", PreviewOf(host));
+  EXPECT_EQ(L"사진.jpg\r\n照片/北京.jpg\r\n照片/长城.jpg", host.BalloonText());
   Pick(host, k932);
-  const std::wstring japanese = PreviewOf(host);
+  const std::wstring japanese = host.BalloonText();
   EXPECT_EQ(0u, japanese.find(L"사진.jpg\r\n")) << Utf8(japanese);
   EXPECT_EQ(std::wstring::npos, japanese.find(L"北京")) << Utf8(japanese);
 }

@@ -77,7 +77,10 @@ std::wstring MessageBoxText(HWND box) {
 }
 
 DialogHost::DialogHost(const wchar_t* commandLineArchive)
-    : startUp_(PrepareStartUp(GetModuleHandleW(nullptr), commandLineArchive)) {
+    : DialogHost(*commandLineArchive != 0 ? std::vector<std::wstring>{commandLineArchive} : std::vector<std::wstring>{}) {}
+
+DialogHost::DialogHost(std::vector<std::wstring> commandLineArchives)
+    : startUp_(PrepareStartUp(GetModuleHandleW(nullptr), std::move(commandLineArchives))) {
   current = this;
   hook_ = SetWindowsHookExW(WH_CBT, HookProc, nullptr, GetCurrentThreadId());
   dialog_ = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_MAIN), nullptr, MainDialog,
@@ -132,6 +135,17 @@ std::vector<std::wstring> DialogHost::Lines() const {
   HWND list = item(IDC_LOG_LIST);
   for (int i = 0, count = LogLineCount(list); i < count; ++i) lines.push_back(LogLineAt(list, i));
   return lines;
+}
+
+std::wstring DialogHost::BalloonText() const {
+  wchar_t text[1024] = L"";
+  TTTOOLINFOW tool = {};
+  tool.cbSize = sizeof tool;
+  tool.hwnd = dialog_;
+  tool.uId = reinterpret_cast<UINT_PTR>(item(IDC_CODE_PAGE));
+  tool.lpszText = text;
+  SendMessageW(state().preview.window, TTM_GETTEXTW, 1024, reinterpret_cast<LPARAM>(&tool));
+  return text;
 }
 
 std::vector<DialogEvent> DialogHost::TakeEvents() {
