@@ -18,19 +18,6 @@ namespace {
 
 enum Row { k932, k936, k950, k949, kUtf8 };
 
-int SelectedRow(const DialogHost& host) { return int(SendMessageW(host.item(IDC_CODE_PAGE), CB_GETCURSEL, 0, 0)); }
-
-void Drop(const DialogHost& host, const std::vector<std::wstring>& paths) {
-  SendMessageW(host.dialog(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop(paths)), 0);
-}
-
-// The user picks a row: the combo selects it and tells its dialog.
-void Pick(const DialogHost& host, int row) {
-  SendMessageW(host.item(IDC_CODE_PAGE), CB_SETCURSEL, row, 0);
-  SendMessageW(host.dialog(), WM_COMMAND, MAKEWPARAM(IDC_CODE_PAGE, CBN_SELCHANGE),
-               reinterpret_cast<LPARAM>(host.item(IDC_CODE_PAGE)));
-}
-
 std::wstring Note(int following) { return kQueueNoteStart + std::to_wstring(following) + kQueueNoteEnd; }
 
 std::wstring ArchiveLine(const std::wstring& fileName) { return kArchiveLine + fileName; }
@@ -56,13 +43,13 @@ TEST(ArchiveQueue, ADropAndACommandLineQueueArchivesThatOneExtractRunsInTurn) {
     const std::vector<MixedArchive> archives = MakeMixedArchives(temp.path());
     ASSERT_EQ(3u, archives.size());
     DialogHost host(dropped ? std::vector<std::wstring>{} : Paths(archives));
-    if (dropped) Drop(host, Paths(archives));
+    if (dropped) host.Drop(Paths(archives));
     const char* how = dropped ? "dropped" : "on the command line";
 
     // The field holds the first, with its folder and its row; the balloon says how many follow.
     EXPECT_EQ(archives[0].path, host.Text(IDC_ARCHIVE_PATH)) << how;
     EXPECT_EQ(archives[0].destination, host.Text(IDC_DEST_PATH)) << how;
-    EXPECT_EQ(archives[0].row, SelectedRow(host)) << how;
+    EXPECT_EQ(archives[0].row, host.SelectedRow()) << how;
     EXPECT_EQ(L"資料/報告書.txt\r\n議事録.txt\r\n" + Note(2), host.BalloonText()) << how;
 
     host.Extract();
@@ -108,12 +95,12 @@ TEST(ArchiveQueue, EachArchiveTakesItsOwnRowUnlessTheUserPicksOneForTheQueue) {
     TempFolder out;
     DialogHost host;
     if (c.pickedBefore >= 0) {
-      Drop(host, {chinese});
-      Pick(host, c.pickedBefore);
+      host.Drop({chinese});
+      host.PickCodePage(c.pickedBefore);
     }
-    Drop(host, {chinese, hangul});
-    EXPECT_EQ(k936, SelectedRow(host)) << c.what;
-    if (c.pickedAfter >= 0) Pick(host, c.pickedAfter);
+    host.Drop({chinese, hangul});
+    EXPECT_EQ(k936, host.SelectedRow()) << c.what;
+    if (c.pickedAfter >= 0) host.PickCodePage(c.pickedAfter);
     host.SetText(IDC_DEST_PATH, out / L"zh\\");
     host.Extract();
     ASSERT_FALSE(c.name.empty());
@@ -133,7 +120,7 @@ TEST(ArchiveQueue, StopEndsTheQueue) {
   ASSERT_TRUE(MakeZipOfZeros(temp / L"big.zip", "big.bin", 64ull << 20, {{"after.txt", "later"}}));
   ASSERT_TRUE(MakeZip(temp / L"next.zip", {{"next.txt", "next"}}));
   DialogHost host;
-  Drop(host, {temp / L"big.zip", temp / L"next.zip"});
+  host.Drop({temp / L"big.zip", temp / L"next.zip"});
   host.PostCommand(IDC_STOP);
   host.Extract();
   EXPECT_EQ(Ended({ArchiveLine(L"big.zip"), L"big.bin,67108864bytes", kStopped}), host.Lines());
@@ -151,7 +138,7 @@ TEST(ArchiveQueue, AQueuedFileThatCannotBeExtractedGetsItsBoxAndTheQueueGoesOn) 
   ASSERT_TRUE(WriteBytes(temp / L"notes.txt", "just text"));
   ASSERT_TRUE(WriteBytes(temp / L"b.rar", MakeRar5({{L"b.txt", "bb"}})));
   DialogHost host;
-  Drop(host, {temp / L"a.zip", temp / L"notes.txt", temp / L"gone.zip", temp / L"b.rar"});
+  host.Drop({temp / L"a.zip", temp / L"notes.txt", temp / L"gone.zip", temp / L"b.rar"});
   host.Extract();
   const struct {
     DialogEvent::Kind kind;
@@ -196,10 +183,10 @@ TEST(ArchiveQueue, AnArchiveSetAloneRunsAlone) {
   };
   for (const auto& c : cases) {
     DialogHost host;
-    Drop(host, {temp / L"a.zip", temp / L"b.zip", temp / L"c.zip"});
+    host.Drop({temp / L"a.zip", temp / L"b.zip", temp / L"c.zip"});
     EXPECT_EQ(L"a.zip.txt\r\n" + Note(2), host.BalloonText()) << c.what;
     if (!c.dropped.empty()) {
-      Drop(host, c.dropped);
+      host.Drop(c.dropped);
       EXPECT_EQ(std::wstring::npos, host.BalloonText().find(kQueueNoteEnd)) << c.what;
     }
     if (c.typed != nullptr) host.SetText(IDC_ARCHIVE_PATH, temp / c.typed);
@@ -215,9 +202,9 @@ TEST(ArchiveQueue, TheBalloonSaysHowManyFollowWithoutNamesToShow) {
   ASSERT_TRUE(WriteBytes(temp / L"a.rar", MakeRar5({{L"a.txt", "a"}})));
   ASSERT_TRUE(MakeZip(temp / L"b.zip", {{"b.txt", "b"}}));
   DialogHost host;
-  Drop(host, {temp / L"a.rar", temp / L"b.zip"});
+  host.Drop({temp / L"a.rar", temp / L"b.zip"});
   EXPECT_EQ(Note(1), host.BalloonText());
-  Drop(host, {temp / L"a.rar"});
+  host.Drop({temp / L"a.rar"});
   EXPECT_EQ(L"", host.BalloonText());
 }
 

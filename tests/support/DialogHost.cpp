@@ -108,6 +108,17 @@ void DialogHost::SetText(int id, const std::wstring& text) { SetDlgItemTextW(dia
 
 void DialogHost::SelectCodePage(int row) { SendMessageW(item(IDC_CODE_PAGE), CB_SETCURSEL, row, 0); }
 
+void DialogHost::PickCodePage(int row) {
+  SelectCodePage(row);
+  SendMessageW(dialog_, WM_COMMAND, MAKEWPARAM(IDC_CODE_PAGE, CBN_SELCHANGE), reinterpret_cast<LPARAM>(item(IDC_CODE_PAGE)));
+}
+
+int DialogHost::SelectedRow() const { return int(SendMessageW(item(IDC_CODE_PAGE), CB_GETCURSEL, 0, 0)); }
+
+void DialogHost::Drop(const std::vector<std::wstring>& paths) {
+  SendMessageW(dialog_, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop(paths)), 0);
+}
+
 void DialogHost::Command(int id) {
   SendMessageW(dialog_, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(item(id)));
 }

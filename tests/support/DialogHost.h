@@ -45,6 +45,11 @@ class DialogHost {
   std::wstring Text(int id) const;
   void SetText(int id, const std::wstring& text);
   void SelectCodePage(int row);
+  // The user picks a row: the combo selects it and tells its dialog.
+  void PickCodePage(int row);
+  int SelectedRow() const;
+  // Drops `paths` on the dialog, as the shell does.
+  void Drop(const std::vector<std::wstring>& paths);
   void Command(int id);      // sends WM_COMMAND as a click would
   void PostCommand(int id);  // posts it, to arrive through the running extraction's pump
   void Extract() { Command(IDC_EXTRACT); }
