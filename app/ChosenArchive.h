@@ -25,8 +25,8 @@ struct ChosenArchive {
 // Archives were set (command line, drop, open-file dialog, or typed), the first of `paths` in
 // the archive field: reads its stored names, selects the row that reads them best unless the
 // user picked one for this same archive, and previews the names under the selected row, saying
-// so when the guess was not sure. The others follow it, each with the row its names point to;
-// the balloon says how many, and a row the user picked before does not stand for them.
+// so when the guess was not sure. The others follow it, each with the row its names point to,
+// and the balloon says how many; with several, a row the user picked before does not stand.
 void OnArchivesChosen(HWND dialog, const std::vector<std::wstring>& paths);
 
 // One archive was set: OnArchivesChosen with it alone.

@@ -16,7 +16,7 @@ struct DialogStartUp {
   HICON largeIcon = nullptr;
   HICON smallIcon = nullptr;
   std::vector<std::wstring> archives;  // from the command line, in order; none for none
-  std::wstring homePage;               // the maker's address; empty for none, and then the guide stands for it
+  std::wstring homePage;  // the maker's address; empty for none, and then the guide stands for it
 };
 
 // Everything the main dialog keeps, made when it starts and freed with its window; kept in the
