@@ -127,7 +127,7 @@ TEST(MainDialog, TheCommandLineArchiveFillsBothFields) {
   }
 }
 
-TEST(MainDialog, ADropTakesTheFirstFileOnly) {
+TEST(MainDialog, ADropPutsItsFirstFileInTheFields) {
   const std::wstring longName = L"C:\\" + std::wstring(300, L'x') + L".zip";
   struct Case {
     std::vector<std::wstring> names;
