@@ -7,17 +7,22 @@
 #include "app/DialogState.h"
 #include "common/Paths.h"
 
-void OnArchiveChosen(HWND dialog, const wchar_t* path) {
+void OnArchivesChosen(HWND dialog, const std::vector<std::wstring>& paths) {
   ChosenArchive& chosen = StateOf(dialog).chosen;
+  const std::wstring& path = paths.front();
   if (chosen.path != path) {
     chosen = ChosenArchive();
     chosen.path = path;
-    ReadArchiveNames(path, chosen.names);
+    ReadArchiveNames(path.c_str(), chosen.names);
     chosen.guess = GuessCodePage(NamesToGuess(chosen.names));
   }
+  chosen.following = QueueAfterFirst(paths);
+  if (!chosen.following.empty()) chosen.picked = false;
   if (!chosen.picked) SelectCodePage(dialog, chosen.guess.codePage);
   PreviewSelectedRow(dialog);
 }
+
+void OnArchiveChosen(HWND dialog, const wchar_t* path) { OnArchivesChosen(dialog, {path}); }
 
 void OnArchiveFieldLeft(HWND dialog) {
   const std::wstring path = ArchiveFieldPath(dialog);

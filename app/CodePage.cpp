@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "app/ArchiveQueue.h"
 #include "app/DialogState.h"
 #include "app/Preview.h"
 #include "app/resource.h"
@@ -51,7 +52,7 @@ void PreviewSelectedRow(HWND dialog) {
   if (row < 0 || row >= int(std::size(CodePageTable))) return;
   const ChosenArchive& chosen = StateOf(dialog).chosen;
   ShowPreview(dialog, CodePageTable[row].label, CodePageTable[row].codePage, chosen.names,
-              chosen.picked || chosen.guess.sure);
+              chosen.picked || chosen.guess.sure, QueueNote(chosen.following.size()));
 }
 
 void OnCodePagePicked(HWND dialog) {

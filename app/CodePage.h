@@ -15,9 +15,9 @@ unsigned SelectedCodePage(HWND dialog);
 void SelectCodePage(HWND dialog, unsigned codePage);
 
 // Previews the chosen archive's names under the selected row, saying so when neither the
-// user's pick nor a sure guess stands behind it.
+// user's pick nor a sure guess stands behind it, and how many archives follow it.
 void PreviewSelectedRow(HWND dialog);
 
-// The user picked a row (CBN_SELCHANGE): it stands until another archive is set; the preview
-// follows it.
+// The user picked a row (CBN_SELCHANGE): it stands until another archive is set, for the
+// archives that follow the chosen one too; the preview follows it.
 void OnCodePagePicked(HWND dialog);

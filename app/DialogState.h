@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "app/ArchivePath.h"
 #include "app/ChosenArchive.h"
@@ -14,7 +15,7 @@
 struct DialogStartUp {
   HICON largeIcon = nullptr;
   HICON smallIcon = nullptr;
-  std::wstring archive;   // from the command line; empty for none
+  std::vector<std::wstring> archives;  // from the command line, in order; none for none
   std::wstring homePage;  // the maker's address; empty for none, and then the guide stands for it
 };
 

@@ -10,8 +10,7 @@
 // The command line comes from GetCommandLineW rather than the argument, so that the rule for
 // skipping the program's path is our own and not the C runtime's.
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
-  const DialogStartUp startUp =
-      PrepareStartUp(instance, WithoutAnyQuotes(CommandLineArguments(GetCommandLineW())).c_str());
+  const DialogStartUp startUp = PrepareStartUp(instance, ArchivesOnCommandLine(CommandLineArguments(GetCommandLineW())));
   // The shell's folder browser and ShellExecuteW expect a single-threaded apartment.
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_MAIN), nullptr, MainDialog, reinterpret_cast<LPARAM>(&startUp));

@@ -4,8 +4,11 @@
 #include <commdlg.h>
 #include <shellapi.h>
 
+#include <utility>
+
 #include "app/About.h"
 #include "app/ArchivePath.h"
+#include "app/ArchiveQueue.h"
 #include "app/ChosenArchive.h"
 #include "app/CodePage.h"
 #include "app/DialogState.h"
@@ -28,10 +31,11 @@ const wchar_t kArchiveFilter[] =
     L"LZH파일\0*.LZH;*.LHA\0"
     L"모든파일\0*.*\0";
 
-// Puts the archive in the fields and lets its names choose and preview the code page.
-void ChooseArchive(HWND dialog, const wchar_t* path) {
-  SetArchivePath(dialog, path);
-  OnArchiveChosen(dialog, path);
+// Puts the first archive in the fields and lets its names choose and preview the code page;
+// the others follow it.
+void ChooseArchives(HWND dialog, const std::vector<std::wstring>& paths) {
+  SetArchivePath(dialog, paths.front().c_str());
+  OnArchivesChosen(dialog, paths);
 }
 
 // The fields as they stand when Extract is pressed; the run keeps them for its whole length.
@@ -43,10 +47,18 @@ ExtractRequest ReadRequest(HWND dialog) {
   return request;
 }
 
+// The archives that follow the chosen one go with it while the field holds it.
+std::vector<ExtractRequest> ReadRequests(HWND dialog) {
+  const ExtractRequest first = ReadRequest(dialog);
+  const ChosenArchive& chosen = StateOf(dialog).chosen;
+  if (first.archive != chosen.path) return {first};
+  return QueuedRequests(first, chosen.following, chosen.picked);
+}
+
 void Extract(HWND dialog) {
   HidePreview(dialog);
   DialogState& state = StateOf(dialog);
-  RunExtract(state.windows, state.run, ReadRequest(dialog));
+  RunExtract(state.windows, state.run, ReadRequests(dialog));
   if (state.closeAfterRun != 0) EndDialog(dialog, state.closeAfterRun);
 }
 
@@ -69,6 +81,7 @@ RunWindows WindowsOf(HWND dialog) {
   windows.dialog = dialog;
   windows.log = GetDlgItem(dialog, IDC_LOG_LIST);
   windows.progressText = GetDlgItem(dialog, IDC_PROGRESS_TEXT);
+  windows.progressBar = GetDlgItem(dialog, IDC_PROGRESS_BAR);
   windows.stop = GetDlgItem(dialog, IDC_STOP);
   windows.extract = GetDlgItem(dialog, IDC_EXTRACT);
   for (int id : {IDC_ARCHIVE_PATH, IDC_DEST_PATH, IDC_BROWSE_ARCHIVE, IDC_BROWSE_DEST, IDCANCEL, IDC_EXTRACT}) {
@@ -90,13 +103,13 @@ INT_PTR OnInitDialog(HWND dialog, const DialogStartUp* startUp) {
   CentreWindow(dialog);
   DragAcceptFiles(dialog, TRUE);
   InitPreview(dialog);
-  const wchar_t* archive = startUp->archive.c_str();
-  if (*archive != 0) SetArchivePath(dialog, archive);
+  const std::vector<std::wstring>& archives = startUp->archives;
+  if (!archives.empty()) SetArchivePath(dialog, archives.front().c_str());
   InitLogList(state->windows.log);
   SetBusy(state->windows, state->run, false);
   FillCodePages(GetDlgItem(dialog, IDC_CODE_PAGE));
   // After the rows are there, so the dialog shows the guessed row from its first paint.
-  if (*archive != 0) OnArchiveChosen(dialog, archive);
+  if (!archives.empty()) OnArchivesChosen(dialog, archives);
   return TRUE;
 }
 
@@ -121,7 +134,7 @@ void BrowseArchive(HWND dialog) {
   open.nMaxFile = kPathChars;
   open.lpstrTitle = L"파일 선택";
   open.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
-  if (GetOpenFileNameW(&open)) ChooseArchive(dialog, file);
+  if (GetOpenFileNameW(&open)) ChooseArchives(dialog, {file});
 }
 
 void BrowseDestination(HWND dialog) {
@@ -168,24 +181,29 @@ INT_PTR OnCommand(HWND dialog, int command, int notification) {
   }
 }
 
-// Only the first of the dropped files counts; a longer name is cut to the path buffer.
+// The dropped files in their order, a longer name cut to the path buffer.
 INT_PTR OnDropFiles(HWND dialog, HDROP drop) {
-  wchar_t name[kPathChars] = L"";
-  DragQueryFileW(drop, 0, name, kPathChars);
+  std::vector<std::wstring> names;
+  const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+  for (UINT i = 0; i < count; ++i) {
+    wchar_t name[kPathChars] = L"";
+    DragQueryFileW(drop, i, name, kPathChars);
+    names.push_back(name);
+  }
   DragFinish(drop);
-  ChooseArchive(dialog, name);
+  if (!names.empty()) ChooseArchives(dialog, names);
   return FALSE;
 }
 
 }  // namespace
 
-DialogStartUp PrepareStartUp(HINSTANCE instance, const wchar_t* archive) {
-  INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES};
+DialogStartUp PrepareStartUp(HINSTANCE instance, std::vector<std::wstring> archives) {
+  INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&controls);
   DialogStartUp startUp;
   startUp.largeIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_LARGE));
   startUp.smallIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_SMALL));
-  startUp.archive = archive;
+  startUp.archives = std::move(archives);
   startUp.homePage = VELK_HOME_PAGE;
   return startUp;
 }

@@ -2,13 +2,16 @@
 
 #include <windows.h>
 
+#include <string>
+#include <vector>
+
 #include "app/DialogState.h"
 
 // What the process sets up before the main dialog starts: the common controls, and the start-up
-// record with the two icons from `instance`'s resources and `archive` (empty for none) as the
-// command line's archive. The caller hands the record to the dialog as its creation parameter
+// record with the two icons from `instance`'s resources and `archives` (none, one, or a queue)
+// as the command line's. The caller hands the record to the dialog as its creation parameter
 // and keeps it until the dialog has ended.
-DialogStartUp PrepareStartUp(HINSTANCE instance, const wchar_t* archive);
+DialogStartUp PrepareStartUp(HINSTANCE instance, std::vector<std::wstring> archives);
 
 // The dialog procedure of the main dialog IDD_MAIN; its creation parameter is a DialogStartUp.
 INT_PTR CALLBACK MainDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -115,14 +115,17 @@ void InitPreview(HWND dialog) {
   SetWindowSubclass(balloon, BalloonProc, 0, reinterpret_cast<DWORD_PTR>(dialog));
 }
 
-void ShowPreview(HWND dialog, const wchar_t* label, UINT codePage, const std::vector<StoredName>& names, bool sure) {
+void ShowPreview(HWND dialog, const wchar_t* label, UINT codePage, const std::vector<StoredName>& names, bool sure,
+                 const std::wstring& note) {
   HidePreview(dialog);
   PreviewBalloon& preview = BalloonOf(dialog);
   HWND balloon = preview.window;
-  const std::wstring text = PreviewText(codePage, names, sure);
+  std::wstring text = PreviewText(codePage, names, sure);
+  const bool titled = !text.empty();
+  if (!note.empty()) text += (titled ? L"\r\n" : L"") + note;
   SetToolText(balloon, HoverTool(dialog), text);
   SetToolText(balloon, TrackTool(dialog), text);
-  SendMessageW(balloon, TTM_SETTITLEW, TTI_INFO, reinterpret_cast<LPARAM>(label));
+  SendMessageW(balloon, TTM_SETTITLEW, titled ? TTI_INFO : TTI_NONE, reinterpret_cast<LPARAM>(titled ? label : L""));
   if (text.empty()) return;
   if (IsWindowVisible(dialog)) {
     PopUp(dialog);

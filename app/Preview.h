@@ -26,10 +26,11 @@ void InitPreview(HWND dialog);
 // Sets the balloon to the names decoded with `codePage`, titled `label`: up to five, the first
 // with bytes beyond ASCII (else the first ones), each cut to a readable length, undecodable
 // bytes shown as U+FFFD with a line that says so; a name with its own UTF-8 form shows that.
-// Unless `sure`, a last line says that another row may read them better. Shows it for a few
-// seconds; a hover over the combo shows it again. With no names the balloon is taken down and
-// shows nothing.
-void ShowPreview(HWND dialog, const wchar_t* label, UINT codePage, const std::vector<StoredName>& names, bool sure);
+// Unless `sure`, a line says that another row may read them better; `note`, unless empty, comes
+// last, untitled when there are no names. Shows it for a few seconds; a hover over the combo
+// shows it again. With no names and no note the balloon is taken down and shows nothing.
+void ShowPreview(HWND dialog, const wchar_t* label, UINT codePage, const std::vector<StoredName>& names, bool sure,
+                 const std::wstring& note);
 
 // Takes the balloon down (the user clicked it, or opened the combo).
 void HidePreview(HWND dialog);

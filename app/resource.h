@@ -23,6 +23,7 @@
 #define IDC_PROGRESS_TEXT 1005
 #define IDC_LOG_LIST 1006
 #define IDC_CODE_PAGE 1007
+#define IDC_PROGRESS_BAR 1008
 
 // Controls of IDD_PASSWORD; its buttons are IDOK and IDCANCEL.
 #define IDC_PASSWORD_PROMPT 1010

@@ -4,6 +4,10 @@
 
 namespace {
 
+// How long a wait for the writers goes without asking about a stop, which lets the dialog
+// answer and the progress move.
+constexpr unsigned kWaitSliceMs = 10;
+
 std::wstring NameKey(const std::wstring& path) {
   std::wstring key = path;
   if (!key.empty()) CharUpperBuffW(&key[0], DWORD(key.size()));
@@ -36,6 +40,7 @@ void OrderedWriter::ReportOldest() {
     return;
   }
   pendingNames_.erase(pendingNames_.find(oldest.key));
+  WaitAnswering(oldest.ticket);
   const WriterPool::Outcome outcome = pool_->Wait(oldest.ticket);
   switch (outcome) {
     case WriterPool::Outcome::Written:
@@ -59,6 +64,18 @@ void OrderedWriter::ReportOldest() {
     case WriterPool::Outcome::Cancelled:  // never written, so never reported
       break;
   }
+}
+
+void OrderedWriter::WaitAnswering(WriterPool::Ticket ticket) {
+  // Asked for each file too, as the writers may keep each wait short and the reports of many
+  // files long.
+  do {
+    // A stop takes effect now: what no writer has begun is never written.
+    if (report_.StopWanted()) {
+      stopSeen_ = true;
+      pool_->Cancel();
+    }
+  } while (!pool_->Await(ticket, kWaitSliceMs));
 }
 
 void OrderedWriter::ReportWritten() {
@@ -89,6 +106,8 @@ void OrderedWriter::Settle() {
 void OrderedWriter::Finish() {
   Settle();
   pool_.reset();
+  // A stop asked for while the last files were awaited came after the extractor's last question.
+  if (stopSeen_ && !stopped_) Stopped();
 }
 
 void OrderedWriter::Started(ArchiveFormat format, unsigned members, uint64_t bytes) {
@@ -127,6 +146,7 @@ PasswordAnswer OrderedWriter::AskPassword(bool again, Secret& password) {
 }
 
 void OrderedWriter::Stopped() {
+  stopped_ = true;
   if (pool_) pool_->Cancel();
   Settle();
   report_.Stopped();

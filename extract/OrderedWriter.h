@@ -25,8 +25,12 @@
 //    written. What the pool holds is bounded: past kMostBytesHeld, WriteLater waits. MakeFolder
 //    makes the folders that the files go to, once each.
 // 3. Stopped drops the files no thread has begun, reports those that were written, then the stop.
-// 4. Finish, on every path that ends the run, reports the last files once they are written. The
-//    destructor reports nothing: it lets the files begun be written and drops the rest.
+//    Before it takes a file back, and every 10 ms while it waits for one, it asks the report about
+//    a stop, so that the dialog answers and the progress moves; a stop asked for then drops the
+//    files no thread has begun at once, and the extractor's next StopWanted says so.
+// 4. Finish, on every path that ends the run, reports the last files once they are written, and
+//    the stop if one came while it waited and the extractor did not report it. The destructor
+//    reports nothing: it lets the files begun be written and drops the rest.
 //
 // Threads. A run has one thread, the dialog's: the dialog's Extract handler calls the extractor,
 // and every report call, here and in the dialog's report behind this one, comes on that thread,
@@ -36,11 +40,12 @@
 //   delete what failed); what became of a file is reported here, on the run's thread, in its
 //   turn.
 // - ZIP's Deflate64 decoder runs on a fiber of the run's thread, switched to within a read.
-// - Stop comes through the pump inside StopWanted (at most every 10 ms) and through the password
-//   box's own loop, so the dialog's handlers run again in the middle of a run, on its stack:
-//   Stop and closing only set the run's flag (the dialog closes once the run has returned), the
-//   controls that would start another run are disabled, the run has its own copy of the fields,
-//   and a box opened meanwhile (About) holds the run until it is closed.
+// - Stop comes through the pump inside StopWanted (at most every 10 ms), which is asked here too
+//   while the writers are awaited, and through the password box's own loop, so the dialog's
+//   handlers run again in the middle of a run, on its stack: Stop and closing only set the run's
+//   flag (the dialog closes once the run has returned), the controls that would start another
+//   run are disabled, the run has its own copy of the fields, and a box opened meanwhile (About)
+//   holds the run until it is closed.
 class OrderedWriter : public ExtractReport {
  public:
   // Members up to this size are worth handing over; larger ones are written on the caller's
@@ -114,6 +119,8 @@ class OrderedWriter : public ExtractReport {
 
   // Reports the oldest file handed over, waiting for it.
   void ReportOldest();
+  // Waits for the file of `ticket`, asking about a stop first and meanwhile.
+  void WaitAnswering(WriterPool::Ticket ticket);
   // Reports the oldest files as far as they are written, without waiting.
   void ReportWritten();
 
@@ -125,4 +132,6 @@ class OrderedWriter : public ExtractReport {
   std::unordered_multiset<std::wstring> pendingNames_;
   std::wstring folder_;  // the folder made or found last, with its final separator
   std::string mark_;
+  bool stopSeen_ = false;  // a stop was wanted while the writers were awaited
+  bool stopped_ = false;   // the stop is reported
 };

@@ -1,5 +1,8 @@
 #include "extract/WriterPool.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include "common/OutputFile.h"
 
 WriterPool::WriterPool(unsigned threads, std::string mark) : mark_(std::move(mark)) {
@@ -31,6 +34,11 @@ WriterPool::Ticket WriterPool::Write(std::wstring path, std::vector<char> data, 
 bool WriterPool::Done(Ticket ticket) {
   std::lock_guard<std::mutex> lock(mutex_);
   return outcomes_.count(ticket) != 0;
+}
+
+bool WriterPool::Await(Ticket ticket, unsigned milliseconds) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return finished_.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] { return outcomes_.count(ticket) != 0; });
 }
 
 WriterPool::Outcome WriterPool::Wait(Ticket ticket) {

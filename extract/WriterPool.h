@@ -18,8 +18,8 @@
 //
 // 1. The caller decodes a member into memory and hands it over with Write, which returns at once
 //    with a ticket; the caller makes the file's folder first.
-// 2. Tickets are taken back in the order they were given, with Wait (or Done to ask first), so
-//    that what the caller reports stays in its own order.
+// 2. Tickets are taken back in the order they were given, with Wait (or Done or Await to ask
+//    first), so that what the caller reports stays in its own order.
 // 3. Cancel drops the jobs no thread has begun; their tickets then wait for nothing.
 // 4. The destructor lets every begun job finish and drops the rest.
 class WriterPool {
@@ -47,6 +47,8 @@ class WriterPool {
   Ticket Write(std::wstring path, std::vector<char> data, std::optional<FILETIME> modified, DWORD attributes = 0);
   // Whether the job of `ticket` is over.
   bool Done(Ticket ticket);
+  // Waits up to `milliseconds` for the job of `ticket` to be over; whether it is.
+  bool Await(Ticket ticket, unsigned milliseconds);
   // Waits until the job of `ticket` is over and gives its outcome, once.
   Outcome Wait(Ticket ticket);
   // Drops the jobs that no thread has begun.

@@ -12,7 +12,7 @@ constexpr ULONGLONG kPumpIntervalMs = 10;
 }  // namespace
 
 DialogReport::DialogReport(const RunWindows& windows, RunControl& control)
-    : windows_(windows), control_(control), progress_(windows.progressText) {}
+    : windows_(windows), control_(control), progress_(windows.progressText, windows.progressBar) {}
 
 void DialogReport::Started(ArchiveFormat format, unsigned members, uint64_t bytes) {
   format_ = format;
@@ -65,6 +65,7 @@ bool DialogReport::StopWanted() {
   const ULONGLONG now = GetTickCount64();
   if (now - lastPump_ >= kPumpIntervalMs) {
     lastPump_ = now;
+    progress_.Refresh();
     RefreshLog(windows_.log);
     PumpMessages(windows_, control_);
   }
@@ -76,6 +77,7 @@ PasswordAnswer DialogReport::AskPassword(bool again, Secret& password) {
 }
 
 void DialogReport::Stopped() {
+  stopped_ = true;
   progress_.Stopped();
   LogLine(windows_.log, kStoppedLine);
 }

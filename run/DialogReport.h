@@ -7,9 +7,9 @@
 #include "run/RunControl.h"
 
 // What an extractor reports, shown in the dialog: the busy state from Started on, the progress
-// log's lines (a member's line as its format writes it), the progress text, and the dialog
-// answering now and then while a stop is asked about. One per run; the windows and the control
-// outlive it.
+// log's lines (a member's line as its format writes it), the progress text and bar, and the
+// dialog answering now and then while a stop is asked about. One per run, which may go through
+// several archives; the windows and the control outlive it.
 class DialogReport : public ExtractReport {
  public:
   DialogReport(const RunWindows& windows, RunControl& control);
@@ -28,6 +28,8 @@ class DialogReport : public ExtractReport {
   // The run is over: the dialog is idle again, the progress text shows the final count of a run
   // that started, and the log ends with "종료".
   void Finish();
+  // Whether the stop is reported.
+  bool stopped() const { return stopped_; }
 
  private:
   const RunWindows& windows_;
@@ -35,4 +37,5 @@ class DialogReport : public ExtractReport {
   Progress progress_;
   ArchiveFormat format_ = ArchiveFormat::Zip;
   ULONGLONG lastPump_ = 0;
+  bool stopped_ = false;
 };

@@ -15,6 +15,7 @@ struct RunWindows {
   HWND dialog = nullptr;
   HWND log = nullptr;           // the progress log
   HWND progressText = nullptr;  // the text beside "진행율 :"
+  HWND progressBar = nullptr;   // the bar beside that text
   HWND stop = nullptr;          // enabled while busy
   HWND extract = nullptr;       // takes the focus back when the control that had it cannot
   std::vector<HWND> idleOnly;   // enabled only while idle: the path fields, the pickers, Close, Extract

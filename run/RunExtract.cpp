@@ -8,13 +8,28 @@
 #include "extract/zip/ExtractZip.h"
 #include "run/DialogReport.h"
 #include "run/Log.h"
+#include "run/Progress.h"
 #include "run/Texts.h"
 
 namespace {
 
-void ShowMessage(HWND dialog, const wchar_t* text) { MessageBoxW(dialog, text, kBoxCaption, MB_OK); }
+// A box comes up over an idle dialog, between the archives of a queue too.
+void ShowMessage(const RunWindows& windows, RunControl& control, const wchar_t* text) {
+  if (control.busy) SetBusy(windows, control, false);
+  MessageBoxW(windows.dialog, text, kBoxCaption, MB_OK);
+}
 
 bool IsBlank(const std::wstring& text) { return text.find_first_not_of(L' ') == std::wstring::npos; }
+
+// The box that refuses `request`, or null when it can run.
+const wchar_t* RefusalOf(const ExtractRequest& request) {
+  if (request.archive.empty()) return kNoArchiveBox;
+  if (!IsExistingFile(request.archive.c_str())) return kBadArchivePathBox;
+  // An empty destination would put the members in the current folder or at the root of the
+  // current drive, wherever that happens to be.
+  if (IsBlank(request.destination)) return kNoDestinationBox;
+  return nullptr;
+}
 
 // Offers the archive to the extractors in turn, until one of them takes it.
 ExtractOutcome OfferToExtractors(const ExtractJob& job, ExtractReport& report) {
@@ -25,34 +40,42 @@ ExtractOutcome OfferToExtractors(const ExtractJob& job, ExtractReport& report) {
   return ExtractOutcome::NotThisFormat;
 }
 
-}  // namespace
-
-void RunExtract(const RunWindows& windows, RunControl& control, const ExtractRequest& request) {
-  control.stopRequested = false;
-  Progress(windows.progressText).Clear();
-
-  if (request.archive.empty()) {
-    ShowMessage(windows.dialog, kNoArchiveBox);
-    return;
-  }
-  if (!IsExistingFile(request.archive.c_str())) {
-    ShowMessage(windows.dialog, kBadArchivePathBox);
-    return;
-  }
-  // An empty destination would put the members in the current folder or at the root of the
-  // current drive, wherever that happens to be.
-  if (IsBlank(request.destination)) {
-    ShowMessage(windows.dialog, kNoDestinationBox);
-    return;
+// Tests the request and runs it; false when it was refused.
+bool ExtractOne(const RunWindows& windows, RunControl& control, DialogReport& report, const ExtractRequest& request) {
+  if (const wchar_t* refusal = RefusalOf(request)) {
+    ShowMessage(windows, control, refusal);
+    return false;
   }
   const ExtractJob job = {request.archive.c_str(), request.destination.c_str(), request.codePage};
-  DialogReport report(windows, control);
   const ExtractOutcome outcome = OfferToExtractors(job, report);
-  // Only a run that never started ends in a box, so the dialog is idle under it.
   if (outcome == ExtractOutcome::CannotOpen) LogLine(windows.log, kArchiveOpenFailedLine);
-  if (outcome == ExtractOutcome::LibraryMissing) ShowMessage(windows.dialog, kLzhLibraryMissingBox);
+  if (outcome == ExtractOutcome::LibraryMissing) ShowMessage(windows, control, kLzhLibraryMissingBox);
   if (outcome == ExtractOutcome::NotThisFormat || outcome == ExtractOutcome::CannotOpen) {
-    ShowMessage(windows.dialog, kCannotExtractBox);
+    ShowMessage(windows, control, kCannotExtractBox);
   }
-  report.Finish();
+  return true;
+}
+
+const wchar_t* FileNameOf(const std::wstring& path) {
+  const size_t separator = path.find_last_of(L"\\/");
+  return path.c_str() + (separator == std::wstring::npos ? 0 : separator + 1);
+}
+
+}  // namespace
+
+void RunExtract(const RunWindows& windows, RunControl& control, const std::vector<ExtractRequest>& requests) {
+  control.stopRequested = false;
+  Progress(windows.progressText, windows.progressBar).Clear();
+  DialogReport report(windows, control);
+  const bool queue = requests.size() > 1;
+  bool ran = false;
+  for (const ExtractRequest& request : requests) {
+    if (queue) LogLine(windows.log, kArchiveLine, FileNameOf(request.archive));
+    ran = ExtractOne(windows, control, report, request) || ran;
+    if (!control.stopRequested) continue;
+    // A stop that came after the extractor's last question still ends the queue, and says so.
+    if (&request != &requests.back() && !report.stopped()) report.Stopped();
+    break;
+  }
+  if (ran || queue) report.Finish();
 }

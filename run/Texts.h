@@ -25,6 +25,9 @@ constexpr wchar_t kArchiveOpenFailedLine[] = L"파일 열기 실패";
 constexpr wchar_t kMemberLine[] = L"%s,%I64ubytes";
 constexpr wchar_t kLzhMemberLine[] = L"%s(%I64ubytes)";
 
+// Before the members of each archive when one Extract goes through several: its file name.
+constexpr wchar_t kArchiveLine[] = L"[압축 파일] %s";
+
 constexpr wchar_t kStoppedLine[] = L"중지";
 constexpr wchar_t kFinishedLine[] = L"종료";
 

@@ -27,44 +27,6 @@ std::wstring MakeNamedZip(const TempFolder& temp, const wchar_t* file, const std
   return path;
 }
 
-int SelectedRow(const DialogHost& host) { return int(SendMessageW(host.item(IDC_CODE_PAGE), CB_GETCURSEL, 0, 0)); }
-
-void Drop(const DialogHost& host, const std::wstring& path) {
-  SendMessageW(host.dialog(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({path})), 0);
-}
-
-// The user picks a row: the combo selects it and tells its dialog.
-void Pick(const DialogHost& host, int row) {
-  SendMessageW(host.item(IDC_CODE_PAGE), CB_SETCURSEL, row, 0);
-  SendMessageW(host.dialog(), WM_COMMAND, MAKEWPARAM(IDC_CODE_PAGE, CBN_SELCHANGE),
-               reinterpret_cast<LPARAM>(host.item(IDC_CODE_PAGE)));
-}
-
-BOOL CALLBACK FindBalloon(HWND window, LPARAM data) {
-  auto* found = reinterpret_cast<std::pair<HWND, HWND>*>(data);
-  wchar_t name[32] = L"";
-  GetClassNameW(window, name, 32);
-  if (lstrcmpiW(name, TOOLTIPS_CLASSW) != 0 || GetWindow(window, GW_OWNER) != found->first) return TRUE;
-  found->second = window;
-  return FALSE;
-}
-
-// The text that the preview balloon shows, as a hover over the combo would. (Wine's balloon does
-// not give its title back, which the screenshot shows instead.)
-std::wstring PreviewOf(const DialogHost& host) {
-  std::pair<HWND, HWND> found(host.dialog(), nullptr);
-  EnumThreadWindows(GetCurrentThreadId(), FindBalloon, reinterpret_cast<LPARAM>(&found));
-  if (found.second == nullptr) return L"";
-  wchar_t text[1024] = L"";
-  TTTOOLINFOW tool = {};
-  tool.cbSize = sizeof tool;
-  tool.hwnd = host.dialog();
-  tool.uId = reinterpret_cast<UINT_PTR>(host.item(IDC_CODE_PAGE));
-  tool.lpszText = text;
-  SendMessageW(found.second, TTM_GETTEXTW, 1024, reinterpret_cast<LPARAM>(&tool));
-  return text;
-}
-
 TEST(CodePageChoice, ADroppedArchiveSelectsTheRowItsNamesPointTo) {
   TempFolder temp;
   struct Case {
@@ -85,15 +47,15 @@ TEST(CodePageChoice, ADroppedArchiveSelectsTheRowItsNamesPointTo) {
     const std::wstring path = MakeNamedZip(temp, c.file, c.names, c.codePage, std::wstring(c.file) == L"flagged.zip");
     DialogHost host;
     SendMessageW(host.item(IDC_CODE_PAGE), CB_SETCURSEL, k950, 0);
-    Drop(host, path);
-    EXPECT_EQ(c.row, SelectedRow(host)) << Utf8(c.file);
+    host.Drop({path});
+    EXPECT_EQ(c.row, host.SelectedRow()) << Utf8(c.file);
   }
   // A file that is no archive leaves the combo alone and shows nothing.
   ASSERT_TRUE(WriteBytes(temp / L"notes.zip", "just text"));
   DialogHost host;
   SendMessageW(host.item(IDC_CODE_PAGE), CB_SETCURSEL, k949, 0);
-  Drop(host, temp / L"notes.zip");
-  EXPECT_EQ(k949, SelectedRow(host));
+  host.Drop({temp / L"notes.zip"});
+  EXPECT_EQ(k949, host.SelectedRow());
   EXPECT_TRUE(host.TakeEvents().empty());
 }
 
@@ -106,8 +68,8 @@ TEST(CodePageChoice, LzhNamesAreReadFromTheirHeaders) {
   for (const auto& c : cases) {
     DialogHost host;
     SendMessageW(host.item(IDC_CODE_PAGE), CB_SETCURSEL, kUtf8, 0);
-    Drop(host, TestData(std::wstring(L"lzh/") + c.archive));
-    EXPECT_EQ(c.row, SelectedRow(host)) << Utf8(c.archive);
+    host.Drop({TestData(std::wstring(L"lzh/") + c.archive)});
+    EXPECT_EQ(c.row, host.SelectedRow()) << Utf8(c.archive);
   }
 }
 
@@ -120,8 +82,8 @@ TEST(CodePageChoice, LzhNamesAreReadWhateverTheFileIsNamed) {
   for (const wchar_t* name : {L"cp936.lha", L"setup.exe"}) {
     DialogHost host;
     SendMessageW(host.item(IDC_CODE_PAGE), CB_SETCURSEL, kUtf8, 0);
-    Drop(host, temp / name);
-    EXPECT_EQ(k936, SelectedRow(host)) << Utf8(name);
+    host.Drop({temp / name});
+    EXPECT_EQ(k936, host.SelectedRow()) << Utf8(name);
   }
 }
 
@@ -130,13 +92,13 @@ TEST(CodePageChoice, TheUsersPickStandsUntilAnotherArchiveIsSet) {
   const std::wstring zh = MakeNamedZip(temp, L"zh.zip", {L"新建文件夹/说明.txt", L"照片/北京旅游.jpg"}, 936);
   const std::wstring ko = MakeNamedZip(temp, L"ko.zip", {L"새 폴더/사진.jpg", L"한글 문서.hwp"}, 949);
   DialogHost host;
-  Drop(host, zh);
-  EXPECT_EQ(k936, SelectedRow(host));
-  Pick(host, k950);
-  Drop(host, zh);
-  EXPECT_EQ(k950, SelectedRow(host));
-  Drop(host, ko);
-  EXPECT_EQ(k949, SelectedRow(host));
+  host.Drop({zh});
+  EXPECT_EQ(k936, host.SelectedRow());
+  host.PickCodePage(k950);
+  host.Drop({zh});
+  EXPECT_EQ(k950, host.SelectedRow());
+  host.Drop({ko});
+  EXPECT_EQ(k949, host.SelectedRow());
 }
 
 TEST(CodePageChoice, ATypedPathIsGuessedWhenTheFieldLosesTheFocus) {
@@ -145,40 +107,40 @@ TEST(CodePageChoice, ATypedPathIsGuessedWhenTheFieldLosesTheFocus) {
   DialogHost host;
   SendMessageW(host.item(IDC_CODE_PAGE), CB_SETCURSEL, k949, 0);
   host.SetText(IDC_ARCHIVE_PATH, L"\"" + ja + L"\"");
-  EXPECT_EQ(k949, SelectedRow(host));
+  EXPECT_EQ(k949, host.SelectedRow());
   SendMessageW(host.dialog(), WM_COMMAND, MAKEWPARAM(IDC_ARCHIVE_PATH, EN_KILLFOCUS),
                reinterpret_cast<LPARAM>(host.item(IDC_ARCHIVE_PATH)));
-  EXPECT_EQ(k932, SelectedRow(host));
+  EXPECT_EQ(k932, host.SelectedRow());
   // The same path again is no new archive: a row picked since stays.
-  Pick(host, k936);
+  host.PickCodePage(k936);
   SendMessageW(host.dialog(), WM_COMMAND, MAKEWPARAM(IDC_ARCHIVE_PATH, EN_KILLFOCUS),
                reinterpret_cast<LPARAM>(host.item(IDC_ARCHIVE_PATH)));
-  EXPECT_EQ(k936, SelectedRow(host));
+  EXPECT_EQ(k936, host.SelectedRow());
 }
 
 TEST(CodePageChoice, TheCommandLinesArchiveIsGuessedBeforeTheFirstPaint) {
   TempFolder temp;
   const std::wstring ko = MakeNamedZip(temp, L"ko.zip", {L"새 폴더/사진.jpg", L"한글 문서.hwp"}, 949);
   DialogHost host(ko.c_str());
-  EXPECT_EQ(k949, SelectedRow(host));
+  EXPECT_EQ(k949, host.SelectedRow());
 }
 
 TEST(CodePageChoice, ThePreviewShowsTheNamesUnderTheSelectedRow) {
   TempFolder temp;
   const std::wstring zh = MakeNamedZip(temp, L"zh.zip", {L"readme.txt", L"去年/旅游Ａ.jpg", L"照片/北京.jpg"}, 936);
   DialogHost host;
-  Drop(host, zh);
-  EXPECT_EQ(k936, SelectedRow(host));
-  EXPECT_EQ(L"去年/旅游Ａ.jpg\r\n照片/北京.jpg", PreviewOf(host));
+  host.Drop({zh});
+  EXPECT_EQ(k936, host.SelectedRow());
+  EXPECT_EQ(L"去年/旅游Ａ.jpg\r\n照片/北京.jpg", host.BalloonText());
   // Under 950 the same bytes read otherwise; Ａ (A3 C1) is no Big5 character at all.
-  Pick(host, k950);
-  const std::wstring big5 = PreviewOf(host);
+  host.PickCodePage(k950);
+  const std::wstring big5 = host.BalloonText();
   EXPECT_NE(std::wstring::npos, big5.find(L'\xFFFD')) << Utf8(big5);
   EXPECT_NE(std::wstring::npos, big5.find(L"읽을 수 없는")) << Utf8(big5);
   EXPECT_EQ(std::wstring::npos, big5.find(L"北京")) << Utf8(big5);
   // Back under 936, the names read right again.
-  Pick(host, k936);
-  EXPECT_EQ(L"去年/旅游Ａ.jpg\r\n照片/北京.jpg", PreviewOf(host));
+  host.PickCodePage(k936);
+  EXPECT_EQ(L"去年/旅游Ａ.jpg\r\n照片/北京.jpg", host.BalloonText());
   // The preview never writes to the log.
   EXPECT_TRUE(host.Lines().empty());
 }
@@ -196,11 +158,11 @@ TEST(CodePageChoice, AMacArchivePreselectsUtf8) {
                                           {"__MACOSX/" + photo + "/", ""},
                                           {"__MACOSX/" + photo + "/._" + resume, "fork"}}));
   DialogHost host;
-  Drop(host, temp / L"mac.zip");
-  EXPECT_EQ(kUtf8, SelectedRow(host));
+  host.Drop({temp / L"mac.zip"});
+  EXPECT_EQ(kUtf8, host.SelectedRow());
   EXPECT_EQ(CP_UTF8, UINT(SendMessageW(host.item(IDC_CODE_PAGE), CB_GETITEMDATA, kUtf8, 0)));
   EXPECT_EQ(L"사진/\r\n사진/résumé.pdf\r\n사진/.DS_Store\r\n__MACOSX/사진/\r\n__MACOSX/사진/._résumé.pdf",
-            PreviewOf(host));
+            host.BalloonText());
 }
 
 TEST(CodePageChoice, AnUnsureGuessSelectsTheBestRowAndSaysSo) {
@@ -208,16 +170,16 @@ TEST(CodePageChoice, AnUnsureGuessSelectsTheBestRowAndSaysSo) {
   const std::wstring ko = MakeNamedZip(temp, L"ko.zip", {L"훈제.txt"}, 949);
   DialogHost host;
   SendMessageW(host.item(IDC_CODE_PAGE), CB_SETCURSEL, k932, 0);
-  Drop(host, ko);
-  EXPECT_EQ(k949, SelectedRow(host));
-  EXPECT_EQ(std::wstring(L"훈제.txt\r\n") + kUnsureLine, PreviewOf(host));
+  host.Drop({ko});
+  EXPECT_EQ(k949, host.SelectedRow());
+  EXPECT_EQ(std::wstring(L"훈제.txt\r\n") + kUnsureLine, host.BalloonText());
   // A row the user picked is no guess.
-  Pick(host, k936);
-  EXPECT_EQ(std::wstring::npos, PreviewOf(host).find(kUnsureLine));
+  host.PickCodePage(k936);
+  EXPECT_EQ(std::wstring::npos, host.BalloonText().find(kUnsureLine));
   // A clear guess says nothing of the kind.
   const std::wstring ja = MakeNamedZip(temp, L"ja.zip", {L"資料/報告書.txt", L"資料/写真.jpg"}, 932);
-  Drop(host, ja);
-  EXPECT_EQ(L"資料/報告書.txt\r\n資料/写真.jpg", PreviewOf(host));
+  host.Drop({ja});
+  EXPECT_EQ(L"資料/報告書.txt\r\n資料/写真.jpg", host.BalloonText());
 }
 
 TEST(CodePageChoice, ANameWithItsUnicodePathShowsItWhateverTheRow) {
@@ -230,12 +192,12 @@ TEST(CodePageChoice, ANameWithItsUnicodePathShowsItWhateverTheRow) {
                                               {chinese, "b"},
                                               {Encode(L"照片/长城.jpg", 936), "c"}}));
   DialogHost host;
-  Drop(host, temp / L"unicode.zip");
+  host.Drop({temp / L"unicode.zip"});
   // The row is guessed from the other names alone.
-  EXPECT_EQ(k936, SelectedRow(host));
-  EXPECT_EQ(L"사진.jpg\r\n照片/北京.jpg\r\n照片/长城.jpg", PreviewOf(host));
-  Pick(host, k932);
-  const std::wstring japanese = PreviewOf(host);
+  EXPECT_EQ(k936, host.SelectedRow());
+  EXPECT_EQ(L"사진.jpg\r\n照片/北京.jpg\r\n照片/长城.jpg", host.BalloonText());
+  host.PickCodePage(k932);
+  const std::wstring japanese = host.BalloonText();
   EXPECT_EQ(0u, japanese.find(L"사진.jpg\r\n")) << Utf8(japanese);
   EXPECT_EQ(std::wstring::npos, japanese.find(L"北京")) << Utf8(japanese);
 }

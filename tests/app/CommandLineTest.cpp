@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -47,6 +50,61 @@ TEST(CommandLine, SkipsTheProgramPathAndRemovesEveryQuote) {
     const wchar_t* arguments = CommandLineArguments(c.commandLine);
     EXPECT_EQ(std::wstring(c.arguments), arguments) << Utf8(c.commandLine);
     EXPECT_EQ(std::wstring(c.archive), WithoutAnyQuotes(arguments)) << Utf8(c.commandLine);
+  }
+}
+
+// `text` with every "T\" replaced by the temporary folder's path and a backslash.
+std::wstring InFolder(const TempFolder& temp, std::wstring text) {
+  const std::wstring folder = temp.path() + L"\\";
+  for (size_t at = text.find(L"T\\"); at != std::wstring::npos; at = text.find(L"T\\", at + folder.size())) {
+    text.replace(at, 2, folder);
+  }
+  return text;
+}
+
+TEST(CommandLine, NamesSeveralArchivesQuotedOrNotByTheFilesThatExist) {
+  TempFolder temp;
+  ASSERT_TRUE(CreateDirectoryW((temp / L"my files").c_str(), nullptr));
+  for (const wchar_t* name : {L"a.zip", L"b.rar", L"my files\\c d.lzh", L"my files\\c", L"압축 파일.zip"}) {
+    ASSERT_TRUE(WriteBytes(temp / name, "x"));
+  }
+  const struct {
+    const wchar_t* arguments;  // T\ stands for the temporary folder
+    std::vector<const wchar_t*> archives;
+  } cases[] = {
+      // One archive, as before.
+      {L"T\\a.zip", {L"T\\a.zip"}},
+      {L"\"T\\my files\\c d.lzh\"", {L"T\\my files\\c d.lzh"}},
+      // Explorer's "%1" "%2": each quoted.
+      {L"\"T\\a.zip\" \"T\\b.rar\" \"T\\my files\\c d.lzh\"", {L"T\\a.zip", L"T\\b.rar", L"T\\my files\\c d.lzh"}},
+      // Unquoted, blanks and all: the longest run of words that names a file, so "my files\c"
+      // (a file too) does not end the third path early.
+      {L"T\\a.zip T\\my files\\c d.lzh T\\b.rar", {L"T\\a.zip", L"T\\my files\\c d.lzh", L"T\\b.rar"}},
+      {L"T\\my files\\c T\\a.zip", {L"T\\my files\\c", L"T\\a.zip"}},
+      {L"T\\압축 파일.zip\tT\\a.zip  ", {L"T\\압축 파일.zip", L"T\\a.zip"}},
+      // Mixed, and quotes anywhere are removed.
+      {L"T\\a.zip \"T\\my files\\c d.lzh\" T\\b.rar", {L"T\\a.zip", L"T\\my files\\c d.lzh", L"T\\b.rar"}},
+      {L"T\\\"my\" files\\c\" d\".lzh T\\a.zip", {L"T\\my files\\c d.lzh", L"T\\a.zip"}},
+      // The same archive twice is queued twice.
+      {L"T\\a.zip T\\a.zip", {L"T\\a.zip", L"T\\a.zip"}},
+      // Words that begin no file stay with the word before them, up to the next file.
+      {L"T\\a.zip T\\missing one.zip T\\b.rar", {L"T\\a.zip", L"T\\missing one.zip", L"T\\b.rar"}},
+      {L"T\\missing.zip T\\a.zip", {L"T\\missing.zip", L"T\\a.zip"}},
+      {L"T\\a.zip T\\my", {L"T\\a.zip", L"T\\my"}},
+      // Text that names no existing file is one path, as it stands.
+      {L"first.zip second.zip", {L"first.zip second.zip"}},
+      {L"\"a.zip\" \"b c.zip\"", {L"a.zip b c.zip"}},
+      {L"T\\my files", {L"T\\my files"}},
+      // Nothing, or nothing but quotes and blanks.
+      {L"", {}},
+      {L"  \t ", {}},
+      {L"\"\"", {}},
+      {L"\"\" \"\"", {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::wstring> expected;
+    for (const wchar_t* archive : c.archives) expected.push_back(InFolder(temp, archive));
+    EXPECT_EQ(expected, ArchivesOnCommandLine(InFolder(temp, c.arguments).c_str())) << Utf8(c.arguments);
   }
 }
 

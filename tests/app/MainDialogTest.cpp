@@ -129,7 +129,7 @@ TEST(MainDialog, TheCommandLineArchiveFillsBothFields) {
   }
 }
 
-TEST(MainDialog, ADropTakesTheFirstFileOnly) {
+TEST(MainDialog, ADropPutsItsFirstFileInTheFields) {
   const std::wstring longName = L"C:\\" + std::wstring(300, L'x') + L".zip";
   struct Case {
     std::vector<std::wstring> names;
@@ -484,7 +484,7 @@ TEST(MainDialog, EnterAndEscEndTheModalDialog) {
       {IDC_ARCHIVE_PATH, VK_ESCAPE, IDCANCEL}, {IDC_DEST_PATH, VK_ESCAPE, IDCANCEL},
       {IDC_CODE_PAGE, VK_RETURN, IDOK},        {IDC_CODE_PAGE, VK_ESCAPE, IDCANCEL},
   };
-  const DialogStartUp startUp = PrepareStartUp(GetModuleHandleW(nullptr), L"");
+  const DialogStartUp startUp = PrepareStartUp(GetModuleHandleW(nullptr), {});
   for (const KeyPress& press : presses) {
     int focusAtStart = 0;
     UINT_PTR giveUp = 0;

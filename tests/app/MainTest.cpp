@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/resource.h"
+#include "tests/support/MixedArchives.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Texts.h"
 #include "tests/support/ZipMaker.h"
@@ -164,11 +165,10 @@ TEST(EndToEnd, ExtractsARealArchiveNamedOnTheCommandLine) {
   EXPECT_EQ(0u, velk.ExitCode());
 }
 
-TEST(EndToEnd, TwoNamesMakeOneArchivePathThatExtractRefuses) {
-  SKIP_WITHOUT_FIXTURES();
+// Names of no existing file stay one path, which Extract refuses.
+TEST(EndToEnd, NamesOfNoFileMakeOneArchivePathThatExtractRefuses) {
   TempFolder temp;
   const std::wstring first = temp / L"first.zip";
-  ASSERT_TRUE(CopyFileW(Fixture(L"zip/libarchive/test_read_format_zip_filename_cp932.zip").c_str(), first.c_str(), TRUE));
   VelkProcess velk(first + L" " + first);
   ASSERT_NE(nullptr, velk.dialog());
   EXPECT_EQ(first + L" " + first, velk.Text(IDC_ARCHIVE_PATH));
@@ -176,6 +176,30 @@ TEST(EndToEnd, TwoNamesMakeOneArchivePathThatExtractRefuses) {
   EXPECT_EQ(L"압축 파일 경로가 바르지 않네..", velk.AnswerMessageBox());
   EXPECT_TRUE(velk.Lines().empty());
   velk.PressKey(VK_ESCAPE);
+  EXPECT_EQ(0u, velk.ExitCode());
+}
+
+// Several archives as Explorer passes a selection, unquoted paths with blanks among them: one
+// Extract runs them in turn, each into its own folder with the row its names point to.
+TEST(EndToEnd, SeveralArchivesOnTheCommandLineAreExtractedInTurn) {
+  TempFolder temp;
+  const std::vector<MixedArchive> archives = MakeMixedArchives(temp.path());
+  ASSERT_EQ(3u, archives.size());
+  VelkProcess velk(archives[0].path + L" " + archives[1].path + L" \"" + archives[2].path + L"\"");
+  ASSERT_NE(nullptr, velk.dialog());
+  EXPECT_EQ(archives[0].path, velk.Text(IDC_ARCHIVE_PATH));
+  EXPECT_EQ(archives[0].destination, velk.Text(IDC_DEST_PATH));
+  ASSERT_TRUE(velk.Click(IDC_EXTRACT));
+  std::vector<std::wstring> lines;
+  for (const MixedArchive& archive : archives) {
+    lines.push_back(kArchiveLine + archive.path.substr(temp.path().size() + 1));
+    lines.insert(lines.end(), archive.lines.begin(), archive.lines.end());
+    EXPECT_EQ(archive.tree, ListTree(archive.destination)) << Utf8(archive.path);
+  }
+  lines.push_back(kFinished);
+  EXPECT_EQ(lines, velk.Lines());
+  EXPECT_EQ(L"6 / 6 (100%)", velk.Text(IDC_PROGRESS_TEXT));
+  velk.PostClick(IDCANCEL);
   EXPECT_EQ(0u, velk.ExitCode());
 }
 

@@ -15,6 +15,8 @@ namespace {
 class CallRecorder : public ExtractReport {
  public:
   std::vector<std::wstring> calls;
+  int stopQuestions = 0;
+  bool stopAnswer = false;  // what StopWanted answers
 
   void Started(ArchiveFormat, unsigned members, uint64_t bytes) override {
     calls.push_back(L"started " + std::to_wstring(members) + L" " + std::to_wstring(bytes));
@@ -27,7 +29,10 @@ class CallRecorder : public ExtractReport {
   void Failed(Failure failure, const wchar_t* text, int) override {
     calls.push_back(Name(failure) + (*text != 0 ? L" " + std::wstring(text) : L""));
   }
-  bool StopWanted() override { return false; }
+  bool StopWanted() override {
+    ++stopQuestions;
+    return stopAnswer;
+  }
   void Stopped() override { calls.push_back(L"stopped"); }
   PasswordAnswer AskPassword(bool, Secret&) override {
     calls.push_back(L"asked");
@@ -219,35 +224,77 @@ OrderedWriter::PooledFile Numbered(const TempFolder& temp, int number, size_t by
   return file;
 }
 
-// Handed over faster than two threads write them, most files are still queued when the stop
-// comes: those are never written nor reported; the ones begun are, in order, before the stop.
-TEST(OrderedWriter, StopDropsWhatNoThreadBegan) {
-  TempFolder temp;
-  CallRecorder recorder;
-  constexpr int kFiles = 200;
-  constexpr size_t kBytes = 32 * 1024;
-  {
-    OrderedWriter writer(recorder);
-    for (int i = 0; i < kFiles; ++i) writer.WriteLater(Numbered(temp, i, kBytes));
-    writer.Stopped();
-    writer.Finish();
-  }
+// The files 0.bin, 1.bin ... of `bytes` each that the report heard of were written, in order,
+// fewer than `files`, the stop last; nothing else is on disk.
+void ExpectWrittenThenStopped(const CallRecorder& recorder, const TempFolder& temp, int files, size_t bytes) {
   ASSERT_FALSE(recorder.calls.empty());
   EXPECT_EQ(L"stopped", recorder.calls.back());
   const size_t written = (recorder.calls.size() - 1) / 2;
   ASSERT_EQ(recorder.calls.size(), 2 * written + 1);
-  EXPECT_LT(written, size_t(kFiles));
+  EXPECT_LT(written, size_t(files));
   std::vector<std::wstring> names;
   for (size_t i = 0; i < written; ++i) {
     const std::wstring name = std::to_wstring(i) + L".bin";
-    EXPECT_EQ(L"line " + name + L" " + std::to_wstring(kBytes), recorder.calls[2 * i]);
-    EXPECT_EQ(L"bytes " + std::to_wstring(kBytes), recorder.calls[2 * i + 1]);
-    EXPECT_EQ(kBytes, ReadBytes(temp / name).size()) << Utf8(name);
+    EXPECT_EQ(L"line " + name + L" " + std::to_wstring(bytes), recorder.calls[2 * i]);
+    EXPECT_EQ(L"bytes " + std::to_wstring(bytes), recorder.calls[2 * i + 1]);
+    EXPECT_EQ(bytes, ReadBytes(temp / name).size()) << Utf8(name);
     names.push_back(name);
   }
   std::vector<std::wstring> tree = ListTree(temp.path());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, tree);
+}
+
+constexpr int kStopFiles = 200;
+constexpr size_t kStopBytes = 32 * 1024;
+
+// Handed over faster than two threads write them, most files are still queued when the stop
+// comes: those are never written nor reported; the ones begun are, in order, before the stop.
+TEST(OrderedWriter, StopDropsWhatNoThreadBegan) {
+  TempFolder temp;
+  CallRecorder recorder;
+  {
+    OrderedWriter writer(recorder);
+    for (int i = 0; i < kStopFiles; ++i) writer.WriteLater(Numbered(temp, i, kStopBytes));
+    writer.Stopped();
+    writer.Finish();
+  }
+  ExpectWrittenThenStopped(recorder, temp, kStopFiles, kStopBytes);
+}
+
+// A stop wanted while the writers are awaited takes effect then, even after the extractor's
+// last question: the end drops what no thread has begun and reports the stop, once.
+TEST(OrderedWriter, AStopWantedWhileTheWritersAreAwaitedTakesEffectThen) {
+  for (const bool extractorStops : {false, true}) {
+    TempFolder temp;
+    CallRecorder recorder;
+    {
+      OrderedWriter writer(recorder);
+      for (int i = 0; i < kStopFiles; ++i) writer.WriteLater(Numbered(temp, i, kStopBytes));
+      recorder.stopAnswer = true;
+      writer.Settle();
+      if (extractorStops) writer.Stopped();
+      writer.Finish();
+    }
+    ExpectWrittenThenStopped(recorder, temp, kStopFiles, kStopBytes);
+    EXPECT_EQ(1, std::count(recorder.calls.begin(), recorder.calls.end(), L"stopped")) << extractorStops;
+  }
+}
+
+// The report is asked about a stop for each file taken back, and every 10 ms while one is
+// awaited, so that the dialog answers and its progress moves however the writers keep pace.
+TEST(OrderedWriter, TheReportIsAskedAboutAStopForEachFileAwaited) {
+  TempFolder temp;
+  CallRecorder recorder;
+  constexpr int kFiles = 100;
+  {
+    OrderedWriter writer(recorder);
+    for (int i = 0; i < kFiles; ++i) writer.WriteLater(Numbered(temp, i, 4096));
+    writer.Finish();
+  }
+  EXPECT_GE(recorder.stopQuestions, kFiles);
+  EXPECT_EQ(size_t(2 * kFiles), recorder.calls.size());
+  EXPECT_EQ(size_t(kFiles), ListTree(temp.path()).size());
 }
 
 // Without Finish nothing is reported: the destructor lets the files begun be written whole and

@@ -77,7 +77,10 @@ std::wstring MessageBoxText(HWND box) {
 }
 
 DialogHost::DialogHost(const wchar_t* commandLineArchive)
-    : startUp_(PrepareStartUp(GetModuleHandleW(nullptr), commandLineArchive)) {
+    : DialogHost(*commandLineArchive != 0 ? std::vector<std::wstring>{commandLineArchive} : std::vector<std::wstring>{}) {}
+
+DialogHost::DialogHost(std::vector<std::wstring> commandLineArchives)
+    : startUp_(PrepareStartUp(GetModuleHandleW(nullptr), std::move(commandLineArchives))) {
   current = this;
   hook_ = SetWindowsHookExW(WH_CBT, HookProc, nullptr, GetCurrentThreadId());
   dialog_ = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_MAIN), nullptr, MainDialog,
@@ -104,6 +107,17 @@ void DialogHost::SetBusy(bool busy) const { ::SetBusy(state().windows, state().r
 void DialogHost::SetText(int id, const std::wstring& text) { SetDlgItemTextW(dialog_, id, text.c_str()); }
 
 void DialogHost::SelectCodePage(int row) { SendMessageW(item(IDC_CODE_PAGE), CB_SETCURSEL, row, 0); }
+
+void DialogHost::PickCodePage(int row) {
+  SelectCodePage(row);
+  SendMessageW(dialog_, WM_COMMAND, MAKEWPARAM(IDC_CODE_PAGE, CBN_SELCHANGE), reinterpret_cast<LPARAM>(item(IDC_CODE_PAGE)));
+}
+
+int DialogHost::SelectedRow() const { return int(SendMessageW(item(IDC_CODE_PAGE), CB_GETCURSEL, 0, 0)); }
+
+void DialogHost::Drop(const std::vector<std::wstring>& paths) {
+  SendMessageW(dialog_, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop(paths)), 0);
+}
 
 void DialogHost::Command(int id) {
   SendMessageW(dialog_, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(item(id)));
@@ -132,6 +146,17 @@ std::vector<std::wstring> DialogHost::Lines() const {
   HWND list = item(IDC_LOG_LIST);
   for (int i = 0, count = LogLineCount(list); i < count; ++i) lines.push_back(LogLineAt(list, i));
   return lines;
+}
+
+std::wstring DialogHost::BalloonText() const {
+  wchar_t text[1024] = L"";
+  TTTOOLINFOW tool = {};
+  tool.cbSize = sizeof tool;
+  tool.hwnd = dialog_;
+  tool.uId = reinterpret_cast<UINT_PTR>(item(IDC_CODE_PAGE));
+  tool.lpszText = text;
+  SendMessageW(state().preview.window, TTM_GETTEXTW, 1024, reinterpret_cast<LPARAM>(&tool));
+  return text;
 }
 
 std::vector<DialogEvent> DialogHost::TakeEvents() {

@@ -25,8 +25,11 @@ struct DialogEvent {
 // any other dialog with Cancel, unless the test installs its own handler.
 class DialogHost {
  public:
-  // `commandLineArchive` is what the entry point would hand the dialog from its command line.
+  // `commandLineArchive` is what the entry point would hand the dialog from its command line:
+  // one archive, or none when it is empty.
   explicit DialogHost(const wchar_t* commandLineArchive = L"");
+  // The same for several archives.
+  explicit DialogHost(std::vector<std::wstring> commandLineArchives);
   ~DialogHost();
   DialogHost(const DialogHost&) = delete;
   DialogHost& operator=(const DialogHost&) = delete;
@@ -42,6 +45,11 @@ class DialogHost {
   std::wstring Text(int id) const;
   void SetText(int id, const std::wstring& text);
   void SelectCodePage(int row);
+  // The user picks a row: the combo selects it and tells its dialog.
+  void PickCodePage(int row);
+  int SelectedRow() const;
+  // Drops `paths` on the dialog, as the shell does.
+  void Drop(const std::vector<std::wstring>& paths);
   void Command(int id);      // sends WM_COMMAND as a click would
   void PostCommand(int id);  // posts it, to arrive through the running extraction's pump
   void Extract() { Command(IDC_EXTRACT); }
@@ -51,6 +59,9 @@ class DialogHost {
   bool IsEnabled(int id) const { return IsWindowEnabled(item(id)) != FALSE; }
 
   std::vector<std::wstring> Lines() const;  // the whole log, read back from the list
+  // The text that the preview balloon shows, as a hover over the combo would. (Wine's balloon
+  // does not give its title back, which the screenshots show instead.)
+  std::wstring BalloonText() const;
   std::vector<DialogEvent> TakeEvents();    // what happened since the last call
   std::vector<std::wstring> TakeBoxes();    // the texts of the message boxes since the last call
 

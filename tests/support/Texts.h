@@ -14,6 +14,7 @@ inline const wchar_t kArchiveDamaged[] = L"에러 : 압축 파일이 손상됨";
 inline const wchar_t kOpenFailed[] = L"파일 열기 실패:";
 inline const wchar_t kExtractFailed[] = L"압축풀기 실패:";
 inline const wchar_t kArchiveOpenFailed[] = L"파일 열기 실패";
+inline const wchar_t kArchiveLine[] = L"[압축 파일] ";  // before the file name of each archive of a queue
 inline const wchar_t kStopped[] = L"중지";
 inline const wchar_t kFinished[] = L"종료";
 
@@ -33,5 +34,8 @@ inline const wchar_t kAboutStart[] =
 inline const wchar_t kAboutHomePage[] = L"\r\n홈페이지 : ";
 inline const wchar_t kAboutGuide[] = L"\r\n사용법 : velk.exe와 같은 폴더의 사용법.txt";
 
-// The preview balloon's last line when the guess was not sure.
+// The preview balloon's line when the guess was not sure.
 inline const wchar_t kUnsureLine[] = L"다른 코드페이지일 수도 있음. 이름이 이상하면 바꿔 보삼.";
+// Its last line when archives follow the chosen one: the parts before and after their number.
+inline const wchar_t kQueueNoteStart[] = L"압축 파일 ";
+inline const wchar_t kQueueNoteEnd[] = L"개가 더 있음. 압축 풀기 한 번에 차례로 다 풀림.";
