@@ -161,7 +161,7 @@ void AddMember(std::string& out, const AlzMember& member) {
     out += '\0';
     Little(out, crc, 4);
     Little(out, packed.size(), sizeBytes);
-    Little(out, member.data.size(), sizeBytes);
+    Little(out, member.declaredSize.value_or(member.data.size()), sizeBytes);
   }
   out += member.name;
   if (member.password != nullptr) {

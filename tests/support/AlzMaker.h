@@ -27,6 +27,7 @@ struct AlzMember {
   const char* password = nullptr;  // encrypted with this password
   int sizeBytes = 4;              // the width of the size fields: 1, 2, 4 or 8
   std::optional<uint32_t> crc = {};  // the CRC-32 that the header gives, when not the data's
+  std::optional<uint64_t> declaredSize = {};  // the unpacked size that it gives, when not the data's
 };
 
 // The whole archive.
