@@ -3,6 +3,7 @@
 #include <cwchar>
 
 #include "common/Paths.h"
+#include "extract/alz/ExtractAlz.h"
 #include "extract/lzh/ExtractLzh.h"
 #include "extract/rar/ExtractRar.h"
 #include "extract/zip/ExtractZip.h"
@@ -18,7 +19,7 @@ bool IsBlank(const std::wstring& text) { return text.find_first_not_of(L' ') == 
 
 // Offers the archive to the extractors in turn, until one of them takes it.
 ExtractOutcome OfferToExtractors(const ExtractJob& job, ExtractReport& report) {
-  for (auto extract : {ExtractZip, ExtractRar, TryLzh}) {
+  for (auto extract : {ExtractZip, ExtractRar, ExtractAlz, TryLzh}) {
     const ExtractOutcome outcome = extract(job, report);
     if (outcome != ExtractOutcome::NotThisFormat) return outcome;
   }
