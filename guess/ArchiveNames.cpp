@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "extract/alz/AlzArchive.h"
 #include "extract/zip/ZipFile.h"
 #include "extract/zip/ZipFormat.h"
 #include "unlha32/ArchiveFile.h"
@@ -58,11 +59,21 @@ bool ReadLzhNames(const wchar_t* path, std::vector<StoredName>& names) {
   return true;
 }
 
+bool ReadAlzNames(const wchar_t* path, std::vector<StoredName>& names) {
+  AlzArchive archive;
+  if (!archive.Open(path)) return false;
+  size_t bytes = 0;
+  for (size_t i = 0; i < archive.members(); ++i) {
+    if (!Add({archive.Entry(i).name, ""}, bytes, names)) break;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ReadArchiveNames(const wchar_t* path, std::vector<StoredName>& names) {
   names.clear();
-  return ReadZipNames(path, names) || ReadLzhNames(path, names);
+  return ReadZipNames(path, names) || ReadAlzNames(path, names) || ReadLzhNames(path, names);
 }
 
 std::vector<std::string> NamesToGuess(const std::vector<StoredName>& names) {

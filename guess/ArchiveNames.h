@@ -17,10 +17,10 @@ struct StoredName {
 };
 
 // Replaces `names` with the names of the archive at `path`, in the archive's order: ZIP names
-// without the UTF-8 flag, from the central directory, and LZH names as their headers store them
-// (not the parts they give in UTF-16). At most the first 1000 names and 256 KiB of name bytes.
-// RAR names are decoded by the RAR library and give none. Returns false, with `names` empty,
-// when the file is no ZIP or LZH archive; it shows nothing either way.
+// without the UTF-8 flag, from the central directory, ALZ names as their headers store them, and
+// LZH names likewise (not the parts they give in UTF-16). At most the first 1000 names and
+// 256 KiB of name bytes. RAR names are decoded by the RAR library and give none. Returns false,
+// with `names` empty, when the file is no ZIP, ALZ or LZH archive; it shows nothing either way.
 bool ReadArchiveNames(const wchar_t* path, std::vector<StoredName>& names);
 
 // The stored bytes of the names that the code page is guessed from: those without a UTF-8 form.
