@@ -21,14 +21,15 @@ namespace {
 
 // Pairs of label and pattern; the literal's own terminator closes the list.
 const wchar_t kArchiveFilter[] =
-    L"지원하는 파일\0*.ZIP;*.RAR;*.LZH\0"
+    L"지원하는 파일\0*.ZIP;*.RAR;*.LZH;*.ALZ\0"
     L"ZIP파일\0*.ZIP\0"
     L"RAR파일\0*.RAR\0"
     L"LZH파일\0*.LZH\0"
+    L"ALZ파일\0*.ALZ\0"
     L"모든파일\0*.*\0";
 
 const wchar_t kAboutText[] =
-    L"이 프로그램은 외국어(일본어/중국어)로 된 .ZIP/.RAR./.LZH 파일의 압축을 해제하는 프로그램 입니다."
+    L"이 프로그램은 외국어(일본어/중국어)로 된 .ZIP/.RAR./.LZH/.ALZ 파일의 압축을 해제하는 프로그램 입니다."
     L"\r\n\r\n홈페이지 : " VELK_HOME_PAGE;
 
 // Puts the archive in the fields and lets its names choose and preview the code page.

@@ -26,5 +26,5 @@ inline const wchar_t kLzhLibraryMissing[] =
     L"LZH 파일을 풀려면 UNLHA32.DLL이 필요합니다. 홈페이지가면 있으니까 홈페이지 가서 다운받으셈";
 // The About box, with the maker's home page of this build.
 inline const wchar_t kAboutText[] =
-    L"이 프로그램은 외국어(일본어/중국어)로 된 .ZIP/.RAR./.LZH 파일의 압축을 해제하는 프로그램 입니다."
+    L"이 프로그램은 외국어(일본어/중국어)로 된 .ZIP/.RAR./.LZH/.ALZ 파일의 압축을 해제하는 프로그램 입니다."
     L"\r\n\r\n홈페이지 : " VELK_HOME_PAGE;
