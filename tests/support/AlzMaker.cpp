@@ -175,17 +175,106 @@ void AddMember(std::string& out, const AlzMember& member) {
   out += packed;
 }
 
+std::string Signature() {
+  std::string out = "ALZ\x01";
+  Little(out, 0, 4);
+  return out;
+}
+
+std::string EndRecords() {
+  std::string out = "CLZ\x01";
+  Little(out, 0, 8);
+  return out + "CLZ\x03" + "CLZ\x02";
+}
+
 }  // namespace
 
 std::string MakeAlz(const std::vector<AlzMember>& members) {
-  std::string out = "ALZ\x01";
-  Little(out, 0, 4);
+  std::string out = Signature();
   for (const AlzMember& member : members) AddMember(out, member);
-  out += "CLZ\x01";
-  Little(out, 0, 8);
-  out += "CLZ\x03";
-  out += "CLZ\x02";
-  return out;
+  return out + EndRecords();
+}
+
+// The deflater of the member being written, and where its header's CRC and sizes go.
+struct AlzFileWriter::Stream {
+  z_stream zip = {};
+  uint32_t crc = 0;
+  uint64_t size = 0;
+  uint64_t packed = 0;
+  long long fields = 0;  // the offset of the CRC, which the sizes follow
+  std::string out = std::string(1 << 16, '\0');
+};
+
+AlzFileWriter::AlzFileWriter(const std::wstring& path) : file_(_wfopen(path.c_str(), L"wb")), ok_(file_ != nullptr) {
+  Put(Signature());
+}
+
+AlzFileWriter::~AlzFileWriter() {
+  if (stream_ != nullptr) deflateEnd(&stream_->zip);
+  delete stream_;
+  if (file_ != nullptr) fclose(file_);
+}
+
+void AlzFileWriter::Put(const std::string& bytes) {
+  ok_ = ok_ && fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size();
+}
+
+void AlzFileWriter::Begin(const std::string& name, uint32_t dosTime) {
+  stream_ = new Stream;
+  deflateInit2(&stream_->zip, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  std::string header = "BLZ\x01";
+  Little(header, name.size(), 2);
+  header += char(0x20);
+  Little(header, dosTime, 4);
+  header += char(8 * 0x10);
+  header += '\0';
+  header += char(kAlzDeflate);
+  header += '\0';
+  Put(header);
+  stream_->fields = ok_ ? _ftelli64(file_) : 0;
+  Put(std::string(4 + 8 + 8, '\0') + name);
+}
+
+void AlzFileWriter::Deflate(int flush) {
+  do {
+    stream_->zip.next_out = reinterpret_cast<Bytef*>(&stream_->out[0]);
+    stream_->zip.avail_out = uInt(stream_->out.size());
+    deflate(&stream_->zip, flush);
+    const size_t produced = stream_->out.size() - stream_->zip.avail_out;
+    stream_->packed += produced;
+    Put(stream_->out.substr(0, produced));
+  } while (stream_->zip.avail_out == 0);
+}
+
+void AlzFileWriter::Write(const char* data, size_t size) {
+  stream_->crc = uint32_t(crc32(stream_->crc, reinterpret_cast<const Bytef*>(data), uInt(size)));
+  stream_->size += size;
+  stream_->zip.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+  stream_->zip.avail_in = uInt(size);
+  Deflate(Z_NO_FLUSH);
+}
+
+void AlzFileWriter::End() {
+  Deflate(Z_FINISH);
+  deflateEnd(&stream_->zip);
+  std::string fields;
+  Little(fields, stream_->crc, 4);
+  Little(fields, stream_->packed, 8);
+  Little(fields, stream_->size, 8);
+  const long long end = ok_ ? _ftelli64(file_) : 0;
+  ok_ = ok_ && _fseeki64(file_, stream_->fields, SEEK_SET) == 0;
+  Put(fields);
+  ok_ = ok_ && _fseeki64(file_, end, SEEK_SET) == 0;
+  delete stream_;
+  stream_ = nullptr;
+}
+
+bool AlzFileWriter::Close() {
+  if (file_ == nullptr) return false;
+  Put(EndRecords());
+  ok_ = fclose(file_) == 0 && ok_;
+  file_ = nullptr;
+  return ok_;
 }
 
 std::vector<std::string> SplitAlz(const std::string& archive, size_t partBytes) {

@@ -10,6 +10,7 @@
 // whatever bytes the test gives.
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,33 @@ struct AlzMember {
 
 // The whole archive.
 std::string MakeAlz(const std::vector<AlzMember>& members);
+
+// Writes a deflated ALZ archive into a file a member at a time, each member's data as it comes,
+// for archives too large to be held: Begin a member, Write its data, End it; Close writes the
+// closing records. Each header is written with room for 8-byte sizes and filled in at the
+// member's end. ok() is false once anything failed.
+class AlzFileWriter {
+ public:
+  explicit AlzFileWriter(const std::wstring& path);
+  ~AlzFileWriter();
+  AlzFileWriter(const AlzFileWriter&) = delete;
+  AlzFileWriter& operator=(const AlzFileWriter&) = delete;
+
+  void Begin(const std::string& name, uint32_t dosTime);
+  void Write(const char* data, size_t size);
+  void End();
+  bool Close();
+  bool ok() const { return ok_; }
+
+ private:
+  void Put(const std::string& bytes);
+  void Deflate(int flush);
+
+  FILE* file_;
+  bool ok_;
+  struct Stream;
+  Stream* stream_ = nullptr;  // the member being written
+};
 
 // The archive's data, cut into the parts of a split set, each holding `partBytes` of it: the
 // .alz part first, then .a00, .a01, ... Every part after the first begins with an 8-byte head,
