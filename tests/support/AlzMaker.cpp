@@ -113,7 +113,7 @@ class Cipher {
     std::string out;
     for (char c : plain) {
       const uint8_t p = uint8_t(c);
-      const uint16_t t = uint16_t(keys_[2] | 2);
+      const uint32_t t = (keys_[2] & 0xFFFF) | 2;
       out += char(p ^ uint8_t((t * (t ^ 1)) >> 8));
       Update(p);
     }
