@@ -224,8 +224,8 @@ std::wstring JoinOutputPath(const wchar_t* destination, const std::wstring& name
   return path + name;
 }
 
-// Writes the current member under its name: a folder entry as the folder, a file in the folder
-// before its name's last separator.
+// Writes the current member under its name: a folder entry (or a name that ends in a separator)
+// as the folder, a file in the folder before its name's last separator.
 Next WriteMember(Walk& walk) {
   const std::wstring path = JoinOutputPath(walk.destination, walk.name);
   // A path past MAX_PATH is written in its extended-length form; Windows takes 32 767 characters.
@@ -234,8 +234,8 @@ Next WriteMember(Walk& walk) {
     walk.report.Failed(Failure::CannotOpen, walk.name.c_str(), 0);
     return Next::Member;
   }
-  if (walk.entry.folder) {
-    const bool separated = IsSeparator(openable.back());
+  const bool separated = IsSeparator(openable.back());
+  if (walk.entry.folder || separated) {
     if (!walk.report.MakeFolder(separated ? openable : openable + L'\\')) {
       walk.report.Failed(Failure::CannotOpen, path.c_str(), 0);
     }

@@ -70,7 +70,7 @@ TEST(ExtractAlz, NotAnAlzIsLeftToTheNextFormat) {
 
 // Names are stored in the writer's code page (949 on Korean Windows, 932 from the Japanese
 // edition) and read with the row chosen; folders come with their own entries, with or without
-// a final separator, and get no line.
+// a final separator (a name that ends in one is a folder's), and get no line.
 TEST(ExtractAlz, NamesAreDecodedFromTheChosenCodePage) {
   const struct {
     unsigned codePage;
@@ -85,12 +85,14 @@ TEST(ExtractAlz, NamesAreDecodedFromTheChosenCodePage) {
                  {{Encode(c.folder + std::wstring(L"\\"), c.codePage), "", kAlzStored, true},
                   {Encode(c.file, c.codePage), "written in its page"},
                   {Encode(L"빈 폴더", 949) + "-" + std::to_string(c.codePage), "", kAlzStored, true},
+                  {"unmarked folder\\", "", kAlzStored},
                   {"plain.txt", "ascii"}});
     const Extraction run = ExtractAlone(ExtractAlz, temp.path(), archive, c.row);
     EXPECT_EQ(Ended({c.file + std::wstring(L",19bytes"), L"plain.txt,5bytes"}), run.lines) << c.codePage;
     EXPECT_EQ("written in its page", ReadBytes(temp / (L"out\\" + std::wstring(c.file)))) << c.codePage;
     EXPECT_TRUE(FolderExists(temp / (L"out\\" + std::wstring(c.folder)))) << c.codePage;
-    EXPECT_EQ(4u, run.tree.size()) << c.codePage;
+    EXPECT_TRUE(FolderExists(temp / L"out\\unmarked folder")) << c.codePage;
+    EXPECT_EQ(5u, run.tree.size()) << c.codePage;
     // Another row reads other characters from the same bytes.
     const Extraction other = ExtractAlone(ExtractAlz, temp.path(), archive, c.row == k949 ? k932 : k949);
     ASSERT_EQ(3u, other.lines.size()) << c.codePage;
