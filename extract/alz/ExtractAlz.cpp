@@ -98,23 +98,32 @@ class MemorySink final : public BoundedSink {
 // Writes a large member into its file as it comes, kCopyBytes at a time.
 class FileSink final : public BoundedSink {
  public:
+  // A device is never written, as if the write had failed.
   FileSink(ExtractReport& report, uint64_t size, HANDLE file) : BoundedSink(report, size), file_(file) {
+    failed = GetFileType(file) != FILE_TYPE_DISK;
     buffer_.reserve(kCopyBytes);
   }
-  // Writes what is held; a device is never written, as if the write had failed.
+  // Writes what is held.
   void Flush() {
-    DWORD done = 0;
-    failed = failed || GetFileType(file_) != FILE_TYPE_DISK ||
-             (!buffer_.empty() && (!WriteFile(file_, buffer_.data(), DWORD(buffer_.size()), &done, nullptr) ||
-                                   done != buffer_.size()));
-    if (!failed) report_.BytesWritten(buffer_.size());
+    if (!buffer_.empty()) Write(buffer_.data(), buffer_.size());
     buffer_.clear();
   }
 
  private:
+  // A block as large as a copy's is written as it is; smaller ones are gathered.
   void Keep(const uint8_t* block, size_t size) override {
+    if (buffer_.empty() && size >= kCopyBytes) {
+      Write(block, size);
+      return;
+    }
     buffer_.insert(buffer_.end(), block, block + size);
     if (buffer_.size() >= kCopyBytes) Flush();
+  }
+
+  void Write(const uint8_t* data, size_t size) {
+    DWORD done = 0;
+    failed = failed || !WriteFile(file_, data, DWORD(size), &done, nullptr) || done != size;
+    if (!failed) report_.BytesWritten(size);
   }
 
   HANDLE file_;
