@@ -14,7 +14,8 @@
 struct DialogStartUp {
   HICON largeIcon = nullptr;
   HICON smallIcon = nullptr;
-  std::wstring archive;  // from the command line; empty for none
+  std::wstring archive;   // from the command line; empty for none
+  std::wstring homePage;  // the maker's address; empty for none, and then the guide stands for it
 };
 
 // Everything the main dialog keeps, made when it starts and freed with its window; kept in the

@@ -4,6 +4,7 @@
 #include <commdlg.h>
 #include <shellapi.h>
 
+#include "app/About.h"
 #include "app/ArchivePath.h"
 #include "app/ChosenArchive.h"
 #include "app/CodePage.h"
@@ -21,16 +22,12 @@ namespace {
 
 // Pairs of label and pattern; the literal's own terminator closes the list.
 const wchar_t kArchiveFilter[] =
-    L"지원하는 파일\0*.ZIP;*.RAR;*.LZH;*.ALZ\0"
+    L"지원하는 파일\0*.ZIP;*.RAR;*.LZH;*.LHA;*.ALZ\0"
     L"ZIP파일\0*.ZIP\0"
     L"RAR파일\0*.RAR\0"
-    L"LZH파일\0*.LZH\0"
+    L"LZH파일\0*.LZH;*.LHA\0"
     L"ALZ파일\0*.ALZ\0"
     L"모든파일\0*.*\0";
-
-const wchar_t kAboutText[] =
-    L"이 프로그램은 외국어(일본어/중국어)로 된 .ZIP/.RAR./.LZH/.ALZ 파일의 압축을 해제하는 프로그램 입니다."
-    L"\r\n\r\n홈페이지 : " VELK_HOME_PAGE;
 
 // Puts the archive in the fields and lets its names choose and preview the code page.
 void ChooseArchive(HWND dialog, const wchar_t* path) {
@@ -55,15 +52,16 @@ void Extract(HWND dialog) {
 }
 
 // Closing during a run stops the run first, so nothing goes on writing unseen; the dialog ends
-// once the run has returned.
+// once the run has returned. No button is IDOK: it is Enter on a control that is not a button,
+// which never ends a run.
 INT_PTR Close(HWND dialog, int command) {
   DialogState& state = StateOf(dialog);
-  if (state.run.busy) {
+  if (!state.run.busy) {
+    EndDialog(dialog, command);
+  } else if (command != IDOK) {
     state.run.stopRequested = true;
     state.closeAfterRun = command;
-    return TRUE;
   }
-  EndDialog(dialog, command);
   return TRUE;
 }
 
@@ -152,10 +150,10 @@ INT_PTR OnCommand(HWND dialog, int command, int notification) {
       StateOf(dialog).run.stopRequested = true;
       return FALSE;
     case IDC_ABOUT:
-      MessageBoxW(dialog, kAboutText, L"VELK", MB_OK | MB_ICONWARNING);
+      ShowAbout(dialog, StateOf(dialog).startUp->homePage.c_str());
       return FALSE;
     case IDC_HOME_PAGE:
-      ShellExecuteW(dialog, L"open", VELK_HOME_PAGE, L"", L"", SW_SHOW);
+      OpenHomePage(dialog, StateOf(dialog).startUp->homePage.c_str());
       return FALSE;
     case IDC_BROWSE_ARCHIVE:
       BrowseArchive(dialog);
@@ -189,6 +187,7 @@ DialogStartUp PrepareStartUp(HINSTANCE instance, const wchar_t* archive) {
   startUp.largeIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_LARGE));
   startUp.smallIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_SMALL));
   startUp.archive = archive;
+  startUp.homePage = VELK_HOME_PAGE;
   return startUp;
 }
 

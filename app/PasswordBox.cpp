@@ -10,8 +10,9 @@ namespace {
 const wchar_t kFirstPrompt[] = L"암호 걸린 압축 파일임. 암호를 넣어 주삼.";
 const wchar_t kAgainPrompt[] = L"암호가 틀렸음. 다시 넣어 주삼.";
 
-// The longest the loop sleeps before it asks the stop test again, so that a stop set without
-// a message (on another thread, say) is seen.
+// The longest the loop sleeps before it asks the stop test again. The dialog's Stop comes as a
+// message that the loop dispatches, but the test is the caller's, whose answer may change
+// without one.
 constexpr DWORD kStopPollMs = 100;
 
 // What the box shows, and the button that answered it: 0 until then, then IDOK or IDCANCEL.

@@ -1,7 +1,7 @@
-// unlha32_bench: how long UNLHA32.DLL works between two progress reports of a member, for each
+// velk_unlha32_bench: how long UNLHA32.DLL works between two progress reports of a member, for each
 // decoder, since a caller can answer Stop and repaint only at a report. Run by hand under Wine,
 // never by CTest:
-//   source scripts/wine-env && wine_start && wine build/bin/unlha32_bench.exe
+//   source scripts/wine-env && wine_start && wine build/bin/velk_unlha32_bench.exe
 // The archives are the longest of lhasa's for each method, and a stored member of noise made
 // here. Each member is extracted five times after a warm-up; the figures cover every report.
 #include <windows.h>

@@ -28,7 +28,7 @@ set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
 
 velk_import_static(unrar "${VELK_DEPS}/unrar/lib/libunrar.a" "${VELK_DEPS}/unrar/include")
-target_link_libraries(unrar INTERFACE powrprof shlwapi ole32 oleaut32 wbemuuid)
+target_link_libraries(unrar INTERFACE powrprof shlwapi ole32 oleaut32 wbemuuid normaliz)
 
 velk_import_static(lhasa "${VELK_DEPS}/lhasa/lib/liblhasa.a" "${VELK_DEPS}/lhasa/include")
 

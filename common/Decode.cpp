@@ -11,7 +11,8 @@ std::wstring Decoded(const char* bytes, int size, UINT codePage) {
   return text;
 }
 
-// The text in form C; as it was when the system cannot normalise it.
+}  // namespace
+
 std::wstring Composed(const std::wstring& text) {
   const int guess = NormalizeString(NormalizationC, text.data(), int(text.size()), nullptr, 0);
   if (guess <= 0) return text;
@@ -21,8 +22,6 @@ std::wstring Composed(const std::wstring& text) {
   composed.resize(size_t(units));
   return composed;
 }
-
-}  // namespace
 
 std::wstring DecodeStoredName(const char* bytes, size_t size, UINT codePage) {
   if (size == 0) return L"";

@@ -17,3 +17,6 @@ std::wstring DecodeStoredName(const char* bytes, size_t size, UINT codePage);
 // every byte that the code page cannot read becomes one U+FFFD, so that what can be read
 // still shows. Returns false, with `shown` holding that text, when there was any such byte.
 bool DecodeForShowing(const char* bytes, size_t size, UINT codePage, std::wstring& shown);
+
+// `text` in normalisation form C; as it is when the system cannot normalise it.
+std::wstring Composed(const std::wstring& text);

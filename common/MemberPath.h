@@ -9,16 +9,18 @@
 // `name` as it can be written on Windows: every ':' and every < > " | ? * becomes '_', and the
 // separators and all else stay as they are. So a drive "C:\x" becomes the relative "C_\x" and a
 // stream "a:b" the file "a_b". Control characters stay, for HasForbiddenCharacter to refuse.
-// Apply it before IsSafeMemberPath, which still refuses what is unsafe (devices, "..", absolute
-// names). Empty for a null name.
+// With WindowsMemberName (WindowsNames.h), in either order, it comes before IsSafeMemberPath.
+// Empty for a null name.
 std::wstring WritableMemberName(const wchar_t* name);
 
-// 1 when `name` names a file or folder below the folder it is joined to, and Windows would
-// open it as an ordinary file there: no ':' anywhere (a drive or an alternate data stream), no
-// leading separator, no component that is a device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9,
-// in any case, with or without an extension), and no component that is empty, "." or ".." once
-// its trailing dots and spaces are dropped. One separator at the end (a folder entry) is
-// allowed. 0 otherwise, and for a null or empty name.
+// The safety screen: 1 when `name` names a file or folder below the folder it is joined to, and
+// Windows would open it as an ordinary file there: no ':' anywhere (a drive or an alternate data
+// stream), no leading separator, no component that is a device name (IsDeviceName), and no
+// component that is empty, "." or ".." once its trailing dots and spaces are dropped. One
+// separator at the end (a folder entry) is allowed. 0 otherwise, and for a null or empty name.
+// A name comes to it after WritableMemberName and WindowsMemberName, which leave it only ".."
+// and the empty name to refuse; it refuses the rest all the same, for a name that came another
+// way.
 int IsSafeMemberPath(const wchar_t* name);
 
 // 1 when `name` holds a character that Windows allows in no file name: < > " | ? * or a

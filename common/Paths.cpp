@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <string>
 
+#include "common/Scoped.h"
 #include "common/Text.h"
 
 namespace {
@@ -93,4 +94,12 @@ std::wstring OpenablePath(const std::wstring& path) {
   // A folder's final separator is dropped by GetFullPathNameW; it tells a folder entry.
   if (IsSeparator(path.back()) && extended.back() != L'\\') extended += L'\\';
   return extended;
+}
+
+bool SetFolderTime(std::wstring path, const FILETIME& modified) {
+  while (!path.empty() && IsSeparator(path.back())) path.pop_back();
+  ScopedFileHandle folder(CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  return folder && SetFileTime(folder.get(), nullptr, nullptr, &modified);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 
 // Operations on the disk that the extractors and the dialog share, over zero-terminated UTF-16
@@ -33,3 +35,7 @@ bool ExtendedLengthPath(const std::wstring& path, std::wstring& extended);
 // `path` as it can be opened: as it is up to kLongestPlainPathChars, else its extended-length
 // form (or as it is when there is none).
 std::wstring OpenablePath(const std::wstring& path);
+
+// Gives the folder at `path` (with or without a final separator) the last-write time
+// `modified`; false when it cannot be opened or given it.
+bool SetFolderTime(std::wstring path, const FILETIME& modified);

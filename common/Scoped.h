@@ -72,3 +72,16 @@ struct ModuleCloser {
   void operator()(HMODULE module) const { FreeLibrary(module); }
 };
 using ScopedModule = Scoped<HMODULE, ModuleCloser>;
+
+// Memory from GlobalAlloc, as the clipboard takes it; give it up with release() once the
+// clipboard owns it.
+struct GlobalCloser {
+  void operator()(HGLOBAL memory) const { GlobalFree(memory); }
+};
+using ScopedGlobal = Scoped<HGLOBAL, GlobalCloser>;
+
+// A menu from CreatePopupMenu.
+struct MenuCloser {
+  void operator()(HMENU menu) const { DestroyMenu(menu); }
+};
+using ScopedMenu = Scoped<HMENU, MenuCloser>;

@@ -10,7 +10,8 @@
 //
 // 1. The runner offers an ExtractJob to each extractor in turn.
 // 2. An extractor that cannot open the archive as its format returns NotThisFormat without a
-//    word to the report (LZH alone says "cannot open" first, as its library opens by name).
+//    word to the report; LZH, whose library opens by name, returns CannotOpen for an archive
+//    named as its format that the library cannot open.
 // 3. Once it has opened the archive it calls Started, then for each member MemberBegins, its
 //    line (MemberLine), BytesWritten as data is written, and Failed for what went wrong, and it
 //    asks StopWanted between units of work; after a stop it calls Stopped and returns Done.
@@ -26,29 +27,30 @@ struct ExtractJob {
 };
 
 enum class ExtractOutcome {
-  NotThisFormat,   // not an archive of this format (or the library could not open it)
+  NotThisFormat,   // not an archive of this format; nothing was reported
   Done,            // opened, and every member was tried or the run was stopped
-  LibraryMissing,  // the format's library is not there to be loaded
+  LibraryMissing,  // the format's library is not there to be loaded; nothing was reported
+  CannotOpen,      // named as an archive of this format, which its library cannot open
 };
 
-// How a member's line reads.
-enum class LineShape {
-  SizeAfterComma,     // ZIP and RAR, before the data: "name,SIZEbytes"
-  SizeInParentheses,  // LZH, once written: "name(SIZEbytes)"
-};
+// The format of the archive that an extractor opened.
+enum class ArchiveFormat { Zip, Rar, Lzh };
 
-// What went wrong; each stands under the member's line, but ArchiveDamaged, which stands after
-// the last member and concerns the archive as a whole.
+// What went wrong. The first five stand under the line of the member they concern, which comes
+// first; the others are lines of their own.
 enum class Failure {
-  Damaged,            // the member's data or header is damaged
-  ArchiveDamaged,     // the archive is damaged past the last member read: members may be lost
-  NeedsPassword,      // the member is encrypted and no password opens it
-  CannotCreate,       // the output cannot be created
-  CannotWrite,        // writing the output failed
-  ErrorCode,          // the library failed with `code`
-  CannotOpen,         // the member or its output cannot be opened; `text` names it
-  ExtractFailed,      // the LZH library failed on the member `text` with `code`
-  ArchiveCannotOpen,  // the LZH library cannot open the archive
+  // Under the member's line:
+  Damaged,        // the member's data or header is damaged
+  NeedsPassword,  // the member is encrypted and no password opens it
+  CannotCreate,   // the output cannot be created
+  CannotWrite,    // writing the output failed
+  ErrorCode,      // the library failed with `code`
+  // Lines of their own:
+  CannotOpen,      // `text` cannot be opened: a member or its output, in place of the member's
+                   // line; or a missing volume, after the line of the member whose data runs
+                   // into it or after the last member
+  ExtractFailed,   // the LZH library failed on the member `text` with `code`, in place of its line
+  ArchiveDamaged,  // the archive is damaged past the last member read: members may be lost
 };
 
 enum class PasswordAnswer {
@@ -57,22 +59,27 @@ enum class PasswordAnswer {
   Stopped,    // the user asked to stop meanwhile
 };
 
-// Implemented by the dialog's run and by the tests' recorder. Texts passed in are valid for the
+// Implemented by the dialog's run (run/DialogReport), by the OrderedWriter that the ZIP and RAR
+// extractors put in front of it, and by the tests' recorder. Texts passed in are valid for the
 // call only.
 class ExtractReport {
  public:
   virtual ~ExtractReport() = default;
 
-  // The archive is open and of this format: the run is busy from here on. `members` and `bytes`
+  // The archive is open and of `format`: the run is busy from here on. `members` and `bytes`
   // (uncompressed) are its totals, 0 when they are not known.
-  virtual void Started(unsigned members, uint64_t bytes) = 0;
+  virtual void Started(ArchiveFormat format, unsigned members, uint64_t bytes) = 0;
   // The next member begins; `size` is its declared uncompressed size.
   virtual void MemberBegins(uint64_t size) = 0;
-  // The member's line, with the name as written.
-  virtual void MemberLine(const wchar_t* name, uint64_t size, LineShape shape) = 0;
+  // The member's line, with the name as written and a size: the declared one for ZIP and RAR,
+  // what is on disk for LZH.
+  virtual void MemberLine(const wchar_t* name, uint64_t size) = 0;
   // `bytes` more of the current member were written.
   virtual void BytesWritten(uint64_t bytes) = 0;
-  virtual void Failed(Failure failure, const wchar_t* text = L"", int code = 0) = 0;
+  // What went wrong, with `text` and `code` as the failure's comment says (L"" and 0 else).
+  virtual void Failed(Failure failure, const wchar_t* text, int code) = 0;
+  // A failure that names nothing and has no code.
+  void Failed(Failure failure) { Failed(failure, L"", 0); }
   // Whether the user asked to stop; lets the dialog answer when that is due (at most every
   // 10 ms), so call it between blocks and members.
   virtual bool StopWanted() = 0;

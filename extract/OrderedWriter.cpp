@@ -14,10 +14,8 @@ std::wstring NameKey(const std::wstring& path) {
 
 OrderedWriter::OrderedWriter(ExtractReport& report) : report_(report) {}
 
-OrderedWriter::~OrderedWriter() { Settle(); }
-
 void OrderedWriter::WriteLater(PooledFile file) {
-  if (!pool_) pool_ = std::make_unique<WriterPool>(WriterPool::SuitableThreads());
+  if (!pool_) pool_ = std::make_unique<WriterPool>(WriterPool::SuitableThreads(), mark_);
   std::wstring key = NameKey(file.openable);
   if (pendingNames_.count(key) != 0) Settle();
   const uint64_t bytes = file.data.size();
@@ -27,7 +25,7 @@ void OrderedWriter::WriteLater(PooledFile file) {
   pending_.push_back({false, ticket, std::move(key), std::move(file.path), std::move(file.name), file.size, bytes,
                       file.damaged, file.createFailsUnderLine});
   ReportWritten();
-  while (!pending_.empty() && pool_->BytesHeld() > kMostBytesHeld) ReportOldest();
+  while (!pending_.empty() && pool_->BytesNotTakenBack() > kMostBytesHeld) ReportOldest();
 }
 
 void OrderedWriter::ReportOldest() {
@@ -41,22 +39,22 @@ void OrderedWriter::ReportOldest() {
   const WriterPool::Outcome outcome = pool_->Wait(oldest.ticket);
   switch (outcome) {
     case WriterPool::Outcome::Written:
-      report_.MemberLine(oldest.name.c_str(), oldest.size, LineShape::SizeAfterComma);
+      report_.MemberLine(oldest.name.c_str(), oldest.size);
       report_.BytesWritten(oldest.bytes);
-      if (oldest.damaged) report_.Failed(Failure::Damaged, L"", 0);
+      if (oldest.damaged) report_.Failed(Failure::Damaged);
       break;
     case WriterPool::Outcome::IsFolder:
     case WriterPool::Outcome::CannotOpen:
       if (oldest.createFailsUnderLine) {
-        report_.MemberLine(oldest.name.c_str(), oldest.size, LineShape::SizeAfterComma);
-        report_.Failed(Failure::CannotCreate, L"", 0);
+        report_.MemberLine(oldest.name.c_str(), oldest.size);
+        report_.Failed(Failure::CannotCreate);
       } else if (outcome == WriterPool::Outcome::CannotOpen) {
         report_.Failed(Failure::CannotOpen, oldest.path.c_str(), 0);
       }
       break;
     case WriterPool::Outcome::CannotWrite:
-      report_.MemberLine(oldest.name.c_str(), oldest.size, LineShape::SizeAfterComma);
-      report_.Failed(Failure::CannotWrite, L"", 0);
+      report_.MemberLine(oldest.name.c_str(), oldest.size);
+      report_.Failed(Failure::CannotWrite);
       break;
     case WriterPool::Outcome::Cancelled:  // never written, so never reported
       break;
@@ -88,7 +86,14 @@ void OrderedWriter::Settle() {
   while (!pending_.empty()) ReportOldest();
 }
 
-void OrderedWriter::Started(unsigned members, uint64_t bytes) { report_.Started(members, bytes); }
+void OrderedWriter::Finish() {
+  Settle();
+  pool_.reset();
+}
+
+void OrderedWriter::Started(ArchiveFormat format, unsigned members, uint64_t bytes) {
+  report_.Started(format, members, bytes);
+}
 
 void OrderedWriter::MemberBegins(uint64_t size) {
   if (pending_.empty()) {
@@ -98,9 +103,9 @@ void OrderedWriter::MemberBegins(uint64_t size) {
   }
 }
 
-void OrderedWriter::MemberLine(const wchar_t* name, uint64_t size, LineShape shape) {
+void OrderedWriter::MemberLine(const wchar_t* name, uint64_t size) {
   Settle();
-  report_.MemberLine(name, size, shape);
+  report_.MemberLine(name, size);
 }
 
 void OrderedWriter::BytesWritten(uint64_t bytes) { report_.BytesWritten(bytes); }

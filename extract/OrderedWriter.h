@@ -5,12 +5,13 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
-#include "common/WriterPool.h"
 #include "extract/ExtractReport.h"
+#include "extract/WriterPool.h"
 
 // Stands in front of an extractor's report, so that the extractor can hand small files to a pool
 // of writer threads and go on decoding, while everything still reaches the report in archive
@@ -24,7 +25,22 @@
 //    written. What the pool holds is bounded: past kMostBytesHeld, WriteLater waits. MakeFolder
 //    makes the folders that the files go to, once each.
 // 3. Stopped drops the files no thread has begun, reports those that were written, then the stop.
-// 4. The destructor waits for the files still being written and reports them.
+// 4. Finish, on every path that ends the run, reports the last files once they are written. The
+//    destructor reports nothing: it lets the files begun be written and drops the rest.
+//
+// Threads. A run has one thread, the dialog's: the dialog's Extract handler calls the extractor,
+// and every report call, here and in the dialog's report behind this one, comes on that thread,
+// the libraries' callbacks too (UnRAR decodes on threads of its own but calls back on its
+// caller's; UNLHA32.DLL calls back on the thread that called it).
+// - The writers, WriterPool's threads, only write files (create, write, mark, stamp, close, or
+//   delete what failed); what became of a file is reported here, on the run's thread, in its
+//   turn.
+// - ZIP's Deflate64 decoder runs on a fiber of the run's thread, switched to within a read.
+// - Stop comes through the pump inside StopWanted (at most every 10 ms) and through the password
+//   box's own loop, so the dialog's handlers run again in the middle of a run, on its stack:
+//   Stop and closing only set the run's flag (the dialog closes once the run has returned), the
+//   controls that would start another run are disabled, the run has its own copy of the fields,
+//   and a box opened meanwhile (About) holds the run until it is closed.
 class OrderedWriter : public ExtractReport {
  public:
   // Members up to this size are worth handing over; larger ones are written on the caller's
@@ -35,7 +51,6 @@ class OrderedWriter : public ExtractReport {
   static constexpr uint64_t kMostBytesHeld = 8ull << 20;
 
   explicit OrderedWriter(ExtractReport& report);
-  ~OrderedWriter() override;
   OrderedWriter(const OrderedWriter&) = delete;
   OrderedWriter& operator=(const OrderedWriter&) = delete;
 
@@ -46,29 +61,37 @@ class OrderedWriter : public ExtractReport {
     std::wstring name;      // the member's line
     uint64_t size = 0;      // ... and the size that it shows
     std::vector<char> data;
-    const FILETIME* modified = nullptr;  // the last-write time, if any
-    DWORD attributes = 0;                // set once the file is written, unless 0
-    bool damaged = false;                // Damaged follows under the member's line
+    std::optional<FILETIME> modified;  // the last-write time, if any
+    DWORD attributes = 0;              // set once the file is written, unless 0
+    bool damaged = false;              // Damaged follows under the member's line
     // A file that cannot be created gets the member's line with CannotCreate under it, as the
     // RAR library reports it; otherwise a line of its own naming the path (CannotOpen), and
     // nothing at all when a folder has its name, as the ZIP walk passes over those.
     bool createFailsUnderLine = false;
   };
 
+  // The download mark of the run's files (none when empty), which the writers give each file;
+  // set before the first file is handed over.
+  void SetDownloadMark(std::string mark) { mark_ = std::move(mark); }
+  const std::string& downloadMark() const { return mark_; }
+
   // Hands `file` to the writers; its line (and its failure, if any) follows once it is written.
   void WriteLater(PooledFile file);
   // Waits for every file handed over and reports them.
   void Settle();
+  // The run's end: settles, and the writer threads end.
+  void Finish();
   // Makes `folder` (ending in a separator) and the folders on its way, unless it is the one
   // made or found last, as it is for most members; true when it is a folder. A file handed
   // over that stands where a folder on the way is to be is written first, as it came first.
   bool MakeFolder(const std::wstring& folder);
 
-  void Started(unsigned members, uint64_t bytes) override;
+  void Started(ArchiveFormat format, unsigned members, uint64_t bytes) override;
   void MemberBegins(uint64_t size) override;
-  void MemberLine(const wchar_t* name, uint64_t size, LineShape shape) override;
+  void MemberLine(const wchar_t* name, uint64_t size) override;
   void BytesWritten(uint64_t bytes) override;
-  void Failed(Failure failure, const wchar_t* text = L"", int code = 0) override;
+  using ExtractReport::Failed;
+  void Failed(Failure failure, const wchar_t* text, int code) override;
   bool StopWanted() override;
   void Stopped() override;
   PasswordAnswer AskPassword(bool again, Secret& password) override;
@@ -101,4 +124,5 @@ class OrderedWriter : public ExtractReport {
   // second file of the same name waits for the first, as it would have written over it.
   std::unordered_multiset<std::wstring> pendingNames_;
   std::wstring folder_;  // the folder made or found last, with its final separator
+  std::string mark_;
 };

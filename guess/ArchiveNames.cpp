@@ -2,6 +2,10 @@
 
 #include <windows.h>
 
+#include <unrar/dll.hpp>
+
+#include <memory>
+
 #include "extract/alz/AlzArchive.h"
 #include "extract/zip/ZipFile.h"
 #include "extract/zip/ZipFormat.h"
@@ -41,6 +45,43 @@ bool ReadZipNames(const wchar_t* path, std::vector<StoredName>& names) {
   return true;
 }
 
+std::string Utf8(const wchar_t* text) {
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (size <= 1) return std::string();
+  std::string utf8(size_t(size - 1), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, &utf8[0], size, nullptr, nullptr);
+  return utf8;
+}
+
+// The listing moves on to the volumes that are there and waits for none; encrypted headers stay
+// closed, as no password is asked for.
+int CALLBACK OnListingRequest(UINT message, LPARAM, LPARAM, LPARAM detail) {
+  if (message == UCM_CHANGEVOLUME || message == UCM_CHANGEVOLUMEW) return detail == RAR_VOL_ASK ? -1 : 1;
+  return -1;
+}
+
+bool ReadRarNames(const wchar_t* path, std::vector<StoredName>& names) {
+  RAROpenArchiveDataEx request = {};
+  request.ArcNameW = const_cast<wchar_t*>(path);
+  request.OpenMode = RAR_OM_LIST;
+  request.Callback = OnListingRequest;
+  // The handle of a failed open is null.
+  std::unique_ptr<void, decltype(&RARCloseArchive)> rar(RAROpenArchiveEx(&request), &RARCloseArchive);
+  if (rar == nullptr) return false;
+  size_t bytes = 0;
+  RARHeaderDataEx header = {};
+  while (RARReadHeaderEx(rar.get(), &header) == ERAR_SUCCESS) {
+    // RAR 5 names, in UTF-8, give no stored bytes.
+    if (header.StoredNameSize > 0) {
+      StoredName name{std::string(header.StoredName, header.StoredNameSize),
+                      header.StoredNameUnicode ? Utf8(header.FileNameW) : ""};
+      if (!Add(std::move(name), bytes, names)) break;
+    }
+    if (RARProcessFileW(rar.get(), RAR_SKIP, nullptr, nullptr) != ERAR_SUCCESS) break;
+  }
+  return true;
+}
+
 bool ReadLzhNames(const wchar_t* path, std::vector<StoredName>& names) {
   unlha32::ArchiveFile file;
   unlha32::FirstMember first;
@@ -73,7 +114,8 @@ bool ReadAlzNames(const wchar_t* path, std::vector<StoredName>& names) {
 
 bool ReadArchiveNames(const wchar_t* path, std::vector<StoredName>& names) {
   names.clear();
-  return ReadZipNames(path, names) || ReadAlzNames(path, names) || ReadLzhNames(path, names);
+  return ReadZipNames(path, names) || ReadRarNames(path, names) || ReadAlzNames(path, names) ||
+         ReadLzhNames(path, names);
 }
 
 std::vector<std::string> NamesToGuess(const std::vector<StoredName>& names) {

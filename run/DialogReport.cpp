@@ -14,15 +14,16 @@ constexpr ULONGLONG kPumpIntervalMs = 10;
 DialogReport::DialogReport(const RunWindows& windows, RunControl& control)
     : windows_(windows), control_(control), progress_(windows.progressText) {}
 
-void DialogReport::Started(unsigned members, uint64_t bytes) {
+void DialogReport::Started(ArchiveFormat format, unsigned members, uint64_t bytes) {
+  format_ = format;
   SetBusy(windows_, control_, true);
   progress_.Start(members, bytes);
 }
 
 void DialogReport::MemberBegins(uint64_t size) { progress_.Member(size); }
 
-void DialogReport::MemberLine(const wchar_t* name, uint64_t size, LineShape shape) {
-  LogLine(windows_.log, shape == LineShape::SizeAfterComma ? kMemberLine : kLzhMemberLine, name, size);
+void DialogReport::MemberLine(const wchar_t* name, uint64_t size) {
+  LogLine(windows_.log, format_ == ArchiveFormat::Lzh ? kLzhMemberLine : kMemberLine, name, size);
 }
 
 void DialogReport::BytesWritten(uint64_t bytes) { progress_.Bytes(bytes); }
@@ -54,9 +55,6 @@ void DialogReport::Failed(Failure failure, const wchar_t* text, int code) {
     case Failure::ExtractFailed:
       LogLine(windows_.log, kExtractFailedLine, text, code);
       break;
-    case Failure::ArchiveCannotOpen:
-      LogLine(windows_.log, kArchiveOpenFailedLine);
-      break;
   }
 }
 
@@ -65,13 +63,13 @@ bool DialogReport::StopWanted() {
   if (now - lastPump_ >= kPumpIntervalMs) {
     lastPump_ = now;
     RefreshLog(windows_.log);
-    PumpMessages(nullptr);
+    PumpMessages(windows_, control_);
   }
   return control_.stopRequested;
 }
 
 PasswordAnswer DialogReport::AskPassword(bool again, Secret& password) {
-  return windows_.askPassword(again, [this] { return control_.stopRequested.load(); }, password);
+  return windows_.askPassword(again, [this] { return control_.stopRequested; }, password);
 }
 
 void DialogReport::Stopped() {
@@ -82,4 +80,5 @@ void DialogReport::Stopped() {
 void DialogReport::Finish() {
   if (control_.busy) SetBusy(windows_, control_, false);
   progress_.Finish();
+  LogLine(windows_.log, kFinishedLine);
 }

@@ -1,11 +1,13 @@
 #include "run/Log.h"
 
 #include <commctrl.h>
+#include <windowsx.h>
 
 #include <algorithm>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <memory>
 #include <vector>
@@ -79,14 +81,100 @@ struct LogState {
 
 LogState* StateOf(HWND list) { return reinterpret_cast<LogState*>(GetWindowLongPtrW(list, GWLP_USERDATA)); }
 
-// Frees the log's state with its list.
+// The selected lines, or all of them, each ended by CRLF.
+std::wstring LinesText(HWND list, const LogState& state, bool all) {
+  std::wstring text;
+  const auto append = [&](size_t index) {
+    text += state.lines[index];
+    text += L"\r\n";
+  };
+  if (all) {
+    for (size_t index = 0; index < state.lines.size(); ++index) append(index);
+    return text;
+  }
+  for (int index = -1; (index = int(SendMessageW(list, LVM_GETNEXTITEM, index, LVNI_SELECTED))) >= 0;) {
+    if (size_t(index) < state.lines.size()) append(size_t(index));
+  }
+  return text;
+}
+
+// Puts `text` on the clipboard as Unicode text; does nothing when it is empty or another
+// program holds the clipboard open.
+void CopyToClipboard(HWND owner, const std::wstring& text) {
+  if (text.empty()) return;
+  const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+  ScopedGlobal memory(GlobalAlloc(GMEM_MOVEABLE, bytes));
+  if (!memory || !OpenClipboard(owner)) return;
+  memcpy(GlobalLock(memory.get()), text.c_str(), bytes);
+  GlobalUnlock(memory.get());
+  EmptyClipboard();
+  if (SetClipboardData(CF_UNICODETEXT, memory.get()) != nullptr) memory.release();
+  CloseClipboard();
+}
+
+void SelectAll(HWND list) {
+  LVITEMW item = {};
+  item.stateMask = LVIS_SELECTED;
+  item.state = LVIS_SELECTED;
+  SendMessageW(list, LVM_SETITEMSTATE, WPARAM(-1), reinterpret_cast<LPARAM>(&item));
+}
+
+// Ctrl+C and Ctrl+A; false for any other key, which the list handles itself.
+bool OnKey(HWND list, const LogState& state, WPARAM key) {
+  if (GetKeyState(VK_CONTROL) >= 0 || GetKeyState(VK_MENU) < 0) return false;
+  if (key == 'C') CopyToClipboard(list, LinesText(list, state, false));
+  if (key == 'A') SelectAll(list);
+  return key == 'C' || key == 'A';
+}
+
+// Where the menu opens: at the click, or, from the keyboard (Shift+F10), below the focused
+// line, else at the list's corner.
+POINT MenuPlace(HWND list, LPARAM position) {
+  POINT place = {GET_X_LPARAM(position), GET_Y_LPARAM(position)};
+  if (place.x != -1 || place.y != -1) return place;
+  RECT line = {};
+  line.left = LVIR_LABEL;
+  const int focused = int(SendMessageW(list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_FOCUSED));
+  if (focused < 0 || !SendMessageW(list, LVM_GETITEMRECT, focused, reinterpret_cast<LPARAM>(&line))) line = {};
+  place = {line.left, line.bottom};
+  ClientToScreen(list, &place);
+  return place;
+}
+
+// The right-click menu: 복사 for the selected lines, 모두 복사 for every line.
+void ShowMenu(HWND list, LPARAM position) {
+  enum Command : UINT { kCopy = 1, kCopyAll };
+  ScopedMenu menu(CreatePopupMenu());
+  if (!menu) return;
+  const bool anySelected = SendMessageW(list, LVM_GETSELECTEDCOUNT, 0, 0) > 0;
+  const bool anyLine = StateOf(list)->lines.size() > 0;
+  AppendMenuW(menu.get(), MF_STRING | (anySelected ? MF_ENABLED : MF_GRAYED), kCopy, L"복사");
+  AppendMenuW(menu.get(), MF_STRING | (anyLine ? MF_ENABLED : MF_GRAYED), kCopyAll, L"모두 복사");
+  const POINT place = MenuPlace(list, position);
+  const UINT command = UINT(TrackPopupMenu(menu.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON, place.x, place.y, 0, list, nullptr));
+  // The menu's loop dispatched messages: the list may be gone.
+  const LogState* state = IsWindow(list) ? StateOf(list) : nullptr;
+  if (state != nullptr && (command == kCopy || command == kCopyAll)) {
+    CopyToClipboard(list, LinesText(list, *state, command == kCopyAll));
+  }
+}
+
+// The log's keys and menu; frees the log's state with its list.
 LRESULT CALLBACK LogListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
   LogState* state = StateOf(list);
   const WNDPROC listProc = state->listProc;
-  if (message == WM_NCDESTROY) {
-    SetWindowLongPtrW(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(listProc));
-    SetWindowLongPtrW(list, GWLP_USERDATA, 0);
-    delete state;
+  switch (message) {
+    case WM_KEYDOWN:
+      if (OnKey(list, *state, wParam)) return 0;
+      break;
+    case WM_CONTEXTMENU:
+      ShowMenu(list, lParam);
+      return 0;
+    case WM_NCDESTROY:
+      SetWindowLongPtrW(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(listProc));
+      SetWindowLongPtrW(list, GWLP_USERDATA, 0);
+      delete state;
+      break;
   }
   return CallWindowProcW(listProc, list, message, wParam, lParam);
 }

@@ -9,6 +9,10 @@
 // (LVS_OWNERDATA). The lines are kept here, for as long as the list exists, and the list asks
 // for the text of each row that it paints or is asked for. Only this module sends the
 // list-view messages.
+//
+// The user copies from it: Ctrl+C the selected lines, Ctrl+A selects them all, and its
+// right-click menu offers 복사 (the selected lines) and 모두 복사 (every line), as plain text on
+// the clipboard, each line ended by CRLF.
 
 // Creates the log's one column, headed "메시지", and the store of its lines. Call once, before
 // the first line.

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -26,19 +25,22 @@ struct RunWindows {
 
 // One per dialog, for the life of the dialog.
 struct RunControl {
-  // Set by Stop and by closing during a run (possibly from another thread), cleared when a run
-  // starts; it stays set after a stopped run until the next one.
-  std::atomic<bool> stopRequested{false};
+  // Set by Stop and by closing during a run, on the dialog's thread like the run itself (their
+  // messages come through the run's pump), cleared when a run starts; it stays set after a
+  // stopped run until the next one.
+  bool stopRequested = false;
   // From the moment an extractor has opened its archive until it returns.
   bool busy = false;
   HWND focusBeforeRun = nullptr;  // the control that had the focus when the dialog became busy
 };
 
 // Busy: the idle-only controls disabled, Stop enabled, and the log repainted only now and then
-// (HoldLogPainting). Idle: the other way round. When a busy dialog becomes idle, the focus goes
-// back to the control that had it, or to Extract when that one cannot take it.
+// (HoldLogPainting); a focused control that is disabled hands the focus to Stop. Idle: the other
+// way round. When a busy dialog becomes idle, the focus goes back to the control that had it, or
+// to Extract when that one cannot take it.
 void SetBusy(const RunWindows& windows, RunControl& control, bool busy);
 
-// Dispatches the messages waiting in the thread's queue for `window` and its children (every
-// message of the thread when `window` is null) and returns when none is left. Never waits.
-void PumpMessages(HWND window);
+// Dispatches the messages waiting in the thread's queue and returns when none is left. Never
+// waits. Keys for the dialog go through its keyboard handling (Tab, Space, the buttons' Alt
+// letters), except Esc: during a run it asks for the stop, as Stop does, instead of closing.
+void PumpMessages(const RunWindows& windows, RunControl& control);

@@ -19,7 +19,7 @@ bool IsBlank(const std::wstring& text) { return text.find_first_not_of(L' ') == 
 
 // Offers the archive to the extractors in turn, until one of them takes it.
 ExtractOutcome OfferToExtractors(const ExtractJob& job, ExtractReport& report) {
-  for (auto extract : {ExtractZip, ExtractRar, ExtractAlz, TryLzh}) {
+  for (auto extract : {ExtractZip, ExtractRar, ExtractAlz, ExtractLzh}) {
     const ExtractOutcome outcome = extract(job, report);
     if (outcome != ExtractOutcome::NotThisFormat) return outcome;
   }
@@ -49,8 +49,11 @@ void RunExtract(const RunWindows& windows, RunControl& control, const ExtractReq
   const ExtractJob job = {request.archive.c_str(), request.destination.c_str(), request.codePage};
   DialogReport report(windows, control);
   const ExtractOutcome outcome = OfferToExtractors(job, report);
-  report.Finish();
+  // Only a run that never started ends in a box, so the dialog is idle under it.
+  if (outcome == ExtractOutcome::CannotOpen) LogLine(windows.log, kArchiveOpenFailedLine);
   if (outcome == ExtractOutcome::LibraryMissing) ShowMessage(windows.dialog, kLzhLibraryMissingBox);
-  if (outcome == ExtractOutcome::NotThisFormat) ShowMessage(windows.dialog, kCannotExtractBox);
-  LogLine(windows.log, kFinishedLine);
+  if (outcome == ExtractOutcome::NotThisFormat || outcome == ExtractOutcome::CannotOpen) {
+    ShowMessage(windows.dialog, kCannotExtractBox);
+  }
+  report.Finish();
 }

@@ -82,7 +82,7 @@ int FindNext(UnlhaArchive& archive, LzhEntryInfo& info) {
         break;
       case HeaderStatus::kMember: {
         archive.next = member.nextHeader();
-        const std::wstring name = OutputName(member);
+        const std::wstring name = OutputName(member.name);
         if (IsListed(member) && MatchesPattern(archive.pattern, name)) {
           FillRecord(member, name, info);
           return UNLHA_OK;

@@ -1,15 +1,16 @@
 #include "unlha32/Extract.h"
 
 #include <algorithm>
-#include <atomic>
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "common/Bytes.h"
 #include "common/MemberPath.h"
+#include "common/OutputFile.h"
 #include "common/Paths.h"
+#include "common/WindowsNames.h"
 #include "lhasa/lha_decoder.h"
 
 namespace unlha32 {
@@ -131,17 +132,17 @@ Span OutputSpan(const uint8_t* head, size_t have, const Member& member, UINT cod
 
 // Writes the bytes of `data` (decoded bytes [at, at + length)) that fall into `span`, and adds
 // their count to `written`.
-bool WriteSpan(HANDLE out, const uint8_t* data, uint64_t at, size_t length, const Span& span, uint64_t& written) {
+bool WriteSpan(OutputFile& out, const uint8_t* data, uint64_t at, size_t length, const Span& span,
+               uint64_t& written) {
   const uint64_t begin = std::max(at, span.begin);
   const uint64_t end = std::min(at + length, span.end);
   if (begin >= end) return true;
-  DWORD count = 0;
-  if (!WriteFile(out, data + (begin - at), DWORD(end - begin), &count, nullptr) || count != end - begin) return false;
-  written += count;
+  if (!out.Write(data + (begin - at), size_t(end - begin))) return false;
+  written += end - begin;
   return true;
 }
 
-int DecodeInto(ArchiveFile& file, const Member& member, LHADecoderType* type, HANDLE out, UINT codePage,
+int DecodeInto(ArchiveFile& file, const Member& member, LHADecoderType* type, OutputFile& out, UINT codePage,
                ExtractBuffers& buffers, const Progress& progress) {
   PackedInput input(file, member.dataOffset, member.packedSize, buffers.packed);
   ScopedDecoder decoder(lha_decoder_new(type, &PackedInput::Read, &input, size_t(member.size)));
@@ -188,6 +189,16 @@ bool CreateFolders(const std::wstring& path) {
   return IsFolder(path);
 }
 
+// Makes the folder of a folder member and gives it the member's time `modified` (none when
+// null). Files written into it later change that time: a caller that extracts them all extracts
+// the folders again last.
+int ExtractFolder(const std::wstring& target, const FILETIME* modified, const Progress& progress) {
+  if (!progress.Report(0)) return UNLHA_ERROR_STOPPED;
+  if (!CreateFolders(target)) return UNLHA_ERROR_CANNOT_CREATE;
+  if (modified != nullptr) SetFolderTime(target, *modified);
+  return UNLHA_OK;
+}
+
 // The destination as an extended-length path without a final separator, so that a deep member
 // is not cut at MAX_PATH.
 bool ExtendedFolder(const std::wstring& destination, std::wstring& folder) {
@@ -196,107 +207,39 @@ bool ExtendedFolder(const std::wstring& destination, std::wstring& folder) {
   return true;
 }
 
-// The member's path under `root`. Windows drops trailing dots and spaces from a name unless
-// the path is extended-length, so they are dropped here to name the file it would name.
+// The member's path under `root`, with backslashes only, as an extended-length path needs them,
+// and without a folder's final one. The name is one that Windows keeps as it is, with no
+// trailing dot or space, which only the plain form would drop.
 std::wstring MemberPath(const std::wstring& root, const std::wstring& name) {
-  std::wstring path = root;
-  size_t start = 0;
-  while (start < name.size()) {
-    const size_t end = std::min(name.find_first_of(L"\\/", start), name.size());
-    size_t last = end;
-    while (last > start && (name[last - 1] == L'.' || name[last - 1] == L' ')) --last;
-    path += L'\\';
-    path.append(name, start, last - start);
-    start = end + 1;
-  }
+  std::wstring path = root + L'\\' + name;
+  std::replace(path.begin() + std::ptrdiff_t(root.size()), path.end(), L'/', L'\\');
+  if (path.back() == L'\\') path.pop_back();
   return path;
 }
 
-// The file that a member's data goes into. When nothing has the member's name yet, that is the
-// member's own file, deleted again on failure. Otherwise it is a new file beside it, which
-// replaces the old one only on success, so that a failure keeps what was there; renaming costs
-// more than a whole small member under Wine, so only this case pays for it.
-class OutputFile {
- public:
-  OutputFile() = default;
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
-  ~OutputFile() {
-    handle_.reset();
-    if (!path_.empty()) DeleteFileW(path_.c_str());
-  }
-
-  // Creates the member's folders and the file; false when either cannot be made.
-  bool Create(const std::wstring& target) {
-    target_ = target;
-    const std::wstring folder = target.substr(0, target.rfind(L'\\'));
-    if (!CreateFolders(folder)) return false;
-    if (Open(target)) return true;
-    if (GetLastError() != ERROR_FILE_EXISTS) return false;
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 64; ++attempt) {
-      wchar_t name[40];
-      _snwprintf(name, 40, L"\\~unlha%lx-%x.tmp", GetCurrentProcessId(), counter++);
-      if (Open(folder + name)) return true;
-      if (GetLastError() != ERROR_FILE_EXISTS) return false;
-    }
-    return false;
-  }
-
-  HANDLE handle() const { return handle_.get(); }
-
-  // Closes the file and leaves it under the member's name, replacing a file that was there
-  // (even a read-only one).
-  bool Finish() {
-    handle_.reset();
-    if (path_ != target_) {
-      const DWORD attributes = GetFileAttributesW(target_.c_str());
-      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
-        SetFileAttributesW(target_.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-      }
-      if (!MoveFileExW(path_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING)) return false;
-    }
-    path_.clear();
-    return true;
-  }
-
- private:
-  bool Open(const std::wstring& path) {
-    handle_.reset(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!handle_) return false;
-    path_ = path;
-    return true;
-  }
-
-  ScopedFileHandle handle_;
-  std::wstring target_;
-  std::wstring path_;  // the file being written; empty once it is the member's or gone
-};
-
-void SetModifiedTime(HANDLE file, uint64_t ticks) {
-  if (ticks == 0) return;
-  FILETIME time;
+// The member's last-write time, none when the header has none.
+const FILETIME* ModifiedTime(uint64_t ticks, FILETIME& time) {
+  if (ticks == 0) return nullptr;
   time.dwLowDateTime = DWORD(ticks);
   time.dwHighDateTime = DWORD(ticks >> 32);
-  SetFileTime(file, nullptr, nullptr, &time);
+  return &time;
 }
 
 }  // namespace
 
-std::wstring OutputName(const Member& member) { return WritableMemberName(member.name.c_str()); }
+std::wstring OutputName(const std::wstring& name) {
+  return WritableMemberName(WindowsMemberName(name.c_str()).c_str());
+}
 
-int ExtractMember(ArchiveFile& file, const Member& member, const std::wstring& destination, UINT codePage,
-                  ExtractBuffers& buffers, const Progress& progress) {
+int ExtractMember(ArchiveFile& file, const Member& member, const std::wstring& name, const std::wstring& destination,
+                  UINT codePage, const std::string& mark, ExtractBuffers& buffers, const Progress& progress) {
   if (member.kind == UNLHA_KIND_SYMLINK) return UNLHA_ERROR_SYMLINK;
-  const std::wstring name = OutputName(member);
   if (!IsSafeMemberPath(name.c_str()) || HasForbiddenCharacter(name.c_str())) return UNLHA_ERROR_UNSAFE_NAME;
   std::wstring root;
   if (!ExtendedFolder(destination, root)) return UNLHA_ERROR_CANNOT_CREATE;
   const std::wstring target = MemberPath(root, name);
-  if (member.kind == UNLHA_KIND_FOLDER) {
-    if (!progress.Report(0)) return UNLHA_ERROR_STOPPED;
-    return CreateFolders(target) ? UNLHA_OK : UNLHA_ERROR_CANNOT_CREATE;
-  }
+  FILETIME modified;
+  if (member.kind == UNLHA_KIND_FOLDER) return ExtractFolder(target, ModifiedTime(member.modified, modified), progress);
   // The decoders count in size_t.
   if (member.size > SIZE_MAX) return UNLHA_ERROR_TOO_LARGE;
   char method[sizeof member.method];
@@ -304,12 +247,17 @@ int ExtractMember(ArchiveFile& file, const Member& member, const std::wstring& d
   LHADecoderType* type = lha_decoder_for_name(method);
   if (type == nullptr) return UNLHA_ERROR_UNSUPPORTED_METHOD;
   if (!progress.Report(0)) return UNLHA_ERROR_STOPPED;
+  if (!CreateFolders(target.substr(0, target.rfind(L'\\')))) return UNLHA_ERROR_CANNOT_CREATE;
+  // A file that was there stays until the member has decoded whole.
   OutputFile output;
-  if (!output.Create(target)) return UNLHA_ERROR_CANNOT_CREATE;
-  const int result = DecodeInto(file, member, type, output.handle(), codePage, buffers, progress);
+  if (output.Create(target, OutputFile::Existing::KeepUntilFinished) != OutputFile::Outcome::Created) {
+    return UNLHA_ERROR_CANNOT_CREATE;
+  }
+  const int result = DecodeInto(file, member, type, output, codePage, buffers, progress);
   if (result != UNLHA_OK) return result;
-  SetModifiedTime(output.handle(), member.modified);
-  return output.Finish() ? UNLHA_OK : UNLHA_ERROR_CANNOT_CREATE;
+  return output.Finish(ModifiedTime(member.modified, modified), FileAttributesFromDos(member.dosAttributes), mark)
+             ? UNLHA_OK
+             : UNLHA_ERROR_CANNOT_CREATE;
 }
 
 }  // namespace unlha32

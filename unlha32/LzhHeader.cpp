@@ -34,6 +34,7 @@ constexpr size_t kMethodLength = 5;     // bytes
 constexpr size_t kPackedSizeAt = 7;     // 4 bytes
 constexpr size_t kSizeAt = 11;          // 4 bytes
 constexpr size_t kTimeAt = 15;          // 4 bytes: MS-DOS local time in levels 0 and 1, Unix seconds in 2 and 3
+constexpr size_t kAttributesAt = 19;    // 1 byte: MS-DOS attributes from the systems that keep them
 constexpr size_t kLevelAt = 20;         // 1 byte
 constexpr size_t kCommonLength = 22;    // bytes read before the level is known
 
@@ -68,6 +69,10 @@ constexpr size_t kDeclaredLengthBytes = kLevel3FirstExtensionAt;
 
 // LHA for OS-9/68k marks its level 2 headers with this OS type.
 constexpr uint8_t kOs9 = 'K';
+// The systems whose headers hold MS-DOS attributes: MS-DOS, OS/2, Windows 95 and NT, Human68k,
+// and no system byte at all (level 0 from MS-DOS). Others put their own bits there (Amiga's
+// protection bits), or a Unix mode beside them, which never makes a file read-only.
+constexpr char kDosSystems[] = {0, 'M', '2', 'w', 'W', 'H'};
 
 // Extended headers: a type byte, the data, and the next one's size field.
 constexpr uint8_t kExtensionHeaderCrc = 0x00;    // 2 bytes, then information the reader skips
@@ -81,6 +86,7 @@ constexpr size_t kSizesLength = 16;
 constexpr uint8_t kExtensionUtf16FileName = 0x44;
 constexpr uint8_t kExtensionUtf16FolderName = 0x45;
 constexpr uint8_t kExtensionCodePage = 0x46;     // 4 bytes
+constexpr uint8_t kExtensionDosAttributes = 0x40;  // 2 bytes
 constexpr uint8_t kExtensionUnixMode = 0x50;     // 2 bytes
 constexpr uint8_t kExtensionUnixTime = 0x54;     // 4 bytes, Unix seconds
 
@@ -119,6 +125,7 @@ struct Extensions {
   std::optional<std::wstring> utf16FileName;     // 0x44
   std::optional<std::wstring> utf16FolderName;   // 0x45
   std::optional<UINT> codePage;                  // 0x46
+  std::optional<uint16_t> dosAttributes;         // 0x40
   std::optional<size_t> crcAt;                   // 0x00: where its CRC lies in the header
   std::optional<uint16_t> unixMode;              // 0x50
   std::optional<uint64_t> packedSize, size;      // 0x42
@@ -164,6 +171,9 @@ void ReadExtension(uint8_t type, const uint8_t* data, size_t length, size_t at, 
       break;
     case kExtensionCodePage:
       if (length >= 4) ext.codePage = ReadLittle32(data);
+      break;
+    case kExtensionDosAttributes:
+      if (length >= 2) ext.dosAttributes = ReadLittle16(data);
       break;
     case kExtensionUnixMode:
       if (length >= 2) ext.unixMode = ReadLittle16(data);
@@ -418,6 +428,9 @@ HeaderStatus ReadMember(ArchiveFile& file, uint64_t offset, UINT codePage, Membe
   }
   SetName(ext, baseName, codePage, member);
   SetKind(ext, member);
+  if (std::find(std::begin(kDosSystems), std::end(kDosSystems), char(member.osType)) != std::end(kDosSystems)) {
+    member.dosAttributes = ext.dosAttributes ? *ext.dosAttributes : raw.bytes[kAttributesAt];
+  }
   return HeaderStatus::kMember;
 }
 

@@ -21,6 +21,9 @@ struct Member {
   char method[6] = {};    // "-lh5-", zero-terminated
   uint8_t level = 0;
   uint8_t osType = 0;
+  // The MS-DOS attributes (read-only 0x01, hidden 0x02, system 0x04, archive 0x20), from a
+  // header of a system that keeps them (MS-DOS and its kin); 0 from any other.
+  uint16_t dosAttributes = 0;
   UnlhaMemberKind kind = UNLHA_KIND_FILE;
   // Folders joined by '/' (or by '\' where the archive stored it so); a folder ends in '/'.
   std::wstring name;

@@ -23,7 +23,8 @@ enum UnlhaResult {
   UNLHA_ERROR_BAD_HANDLE = 0x8001,
   // A required pointer argument is null.
   UNLHA_ERROR_BAD_ARGUMENT = 0x8002,
-  // The command is not `x -n "archive" "destination" "member"` with three non-empty values.
+  // The command is not `x -n "archive" "destination" "member"` with three non-empty values,
+  // with or without the switches that UnlhaW describes.
   UNLHA_ERROR_BAD_COMMAND = 0x8003,
   // The archive file cannot be opened or read.
   UNLHA_ERROR_CANNOT_OPEN = 0x8004,
@@ -37,9 +38,10 @@ enum UnlhaResult {
   UNLHA_ERROR_DAMAGED_HEADER = 0x8006,
   // No member of the archive has the name given in the command.
   UNLHA_ERROR_MEMBER_NOT_FOUND = 0x8007,
-  // The member's name would leave the destination folder, name a device or hold a control
-  // character (absolute, "..", "CON", U+0001 to U+001F): nothing is written. A ':' or one of
-  // < > " | ? * does not make a name unsafe: it is written as '_' (see LzhEntryInfo::name).
+  // The member's name, as LzhEntryInfo::name gives it, would leave the destination folder or
+  // holds a control character ("..", U+0001 to U+001F), or nothing is left of it: nothing is
+  // written. A leading separator, a device's name, a trailing dot or space, a ':' or one of
+  // < > " | ? * do not make a name unsafe (see there).
   UNLHA_ERROR_UNSAFE_NAME = 0x8008,
   // The member is a Unix symbolic link. Links are never created; nothing is written.
   UNLHA_ERROR_SYMLINK = 0x8009,
@@ -94,9 +96,13 @@ struct LzhEntryInfo {
   uint8_t kind;           // an UnlhaMemberKind
   uint32_t headerOffset;  // where the member's header starts in the archive file
   // The name as UnlhaW writes it: decoded with the code page of UnlhaSetCP (or from the
-  // header's UTF-16 name), then every ':' and < > " | ? * in it turned into '_', which Windows
-  // allows in no file name (so "C:\a" is written as "C_\a", a stream "a:b" as the file "a_b").
-  // '/' or '\' between folders; a folder's name ends in one of them. Zero-terminated.
+  // header's UTF-16 name), then taken as Windows keeps it, as the Windows build of 7-Zip
+  // writes it: the dots and spaces that end a part become '_' ("a." as "a_"), a part that names
+  // a device gets '_' in front ("CON.txt" as "_CON.txt", also COM1-COM9, LPT1-LPT9, CONIN$ and
+  // CONOUT$), and "." parts and leading separators go ("./a" and "/a" as "a"); then every ':'
+  // and < > " | ? * in it turned into '_', which Windows allows in no file name (so "C:\a" is
+  // written as "C_\a", a stream "a:b" as the file "a_b"). '/' or '\' between folders; a
+  // folder's name ends in one of them. Zero-terminated.
   wchar_t name[UNLHA_MAX_NAME + 1];
 };
 #pragma pack(pop)
@@ -145,17 +151,26 @@ int WINAPI UnlhaExtractMemW(HWND window, const wchar_t* command, void* buffer, D
 int WINAPI UnlhaSetCP(UINT codePage);
 
 // Runs one command: `x -n "archive" "destination" "member"`, each value quoted or bare. Extracts
-// the member of that name (the full name as the find calls report it, '_' in place of ':' and
-// the rest; '/' and '\' equal; the last member of that name when there are several) under the
-// destination, creating its folders and replacing an existing file; a folder member creates its
-// folder. An existing file is replaced only once the data has decoded with the right length and
+// the member of that name (the full name as the find calls report it; '/' and '\' equal; the
+// last member of that name when there are several) under the destination, creating its folders
+// and replacing an existing file; a folder member creates its folder and gives it the member's
+// time (files written into the folder later change that time, so a caller extracting every
+// member extracts the folder members once more at the end, deepest first). Two switches may come
+// after `-n`, each followed by its value, in either order: `-o "name"` writes the member under
+// that name (relative to the destination, taken as LzhEntryInfo::name takes a member's), in
+// place of its own; `-i N` picks the N-th member of that name in the archive (from 1), in place
+// of the last, and fails with UNLHA_ERROR_MEMBER_NOT_FOUND when there are fewer. So a caller can
+// write two members that Windows would take as one file side by side:
+// `x -n -i 2 -o "a (2).txt" "x.lzh" "C:\out" "a.txt"`. An existing file is replaced only once the
+// data has decoded with the right length and
 // CRC, and a failure leaves no file of the member's (folders made on the way stay). A MacLHA
 // member whose data starts with a MacBinary header is written as its data fork alone (so its
-// size differs from the listed one). The file gets the member's time.
+// size differs from the listed one). The file gets the member's time; from a header made on
+// MS-DOS or its kin (OS/2, Windows, Human68k) its read-only, hidden, system and archive
+// attributes; and the archive's download mark (its Zone.Identifier stream) when the archive has
+// one.
 // Every path is written in the extended-length form ("\\?\"), so the destination and the
-// member's name together may be as long as Windows allows (32 767 characters). Trailing dots and
-// spaces of each part of the name are dropped all the same, as the ordinary form drops them (the
-// find calls report the name with them).
+// member's name together may be as long as Windows allows (32 767 characters).
 // Between commands on one archive the library keeps the archive open (shared for reading,
 // writing and deleting) and its member list in memory; it closes the file after the command for
 // the archive's last member, when a command names another archive, and when it is unloaded.

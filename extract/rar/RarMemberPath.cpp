@@ -3,8 +3,10 @@
 #include <windows.h>
 
 #include <cwchar>
+#include <string>
 
 #include "common/MemberPath.h"
+#include "common/WindowsNames.h"
 
 // The library's name rules from its pathfn.cpp and its look at the disk from filefn.cpp
 // (UnRAR 6.2.6), which it exports with C++ linkage.
@@ -28,16 +30,14 @@ bool JoinDestination(const wchar_t* destination, const wchar_t* name, wchar_t (&
 
 const wchar_t* RarMemberPath(const wchar_t* destination, const wchar_t* name, wchar_t (&path)[kRarPathChars]) {
   wchar_t folder[kRarPathChars];
-  if (!JoinDestination(destination, L"", folder) || !JoinDestination(destination, ConvertPath(name, nullptr, 0), path)) {
-    return nullptr;
-  }
-  // The rules work component by component, so the destination's part of the whole path comes out
-  // as the destination does on its own, and the member's part follows it.
+  if (!JoinDestination(destination, L"", folder)) return nullptr;
+  // The destination comes out as the library would put it in front of the member's part.
   MakeNameCompatible(folder, kRarPathChars);
-  MakeNameCompatible(path, kRarPathChars);
-  wchar_t* member = path + wcslen(folder);
-  MakeNameUsable(member, true);
-  return IsSafeMemberPath(member) ? member : nullptr;
+  // The library's prefixes and climbs go; then the member's part is named as the other formats'.
+  std::wstring member = WindowsMemberName(ConvertPath(name, nullptr, 0));
+  MakeNameUsable(&member[0], true);
+  if (!IsSafeMemberPath(member.c_str()) || !JoinDestination(folder, member.c_str(), path)) return nullptr;
+  return path + wcslen(folder);
 }
 
 int IsFileOnDisk(const wchar_t* path) {

@@ -1,19 +1,22 @@
 #include "extract/zip/ExtractZip.h"
 
-#include <io.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <cwchar>
 #include <string>
 #include <vector>
 
 #include "common/Decode.h"
+#include "common/DownloadMark.h"
 #include "common/MemberPath.h"
+#include "common/OutputFile.h"
 #include "common/Paths.h"
 #include "common/Text.h"
+#include "common/WindowsNames.h"
 #include "extract/ArchivePassword.h"
+#include "extract/FolderTimes.h"
 #include "extract/OrderedWriter.h"
+#include "extract/WrittenNames.h"
+#include "extract/zip/ZipAttributes.h"
 #include "extract/zip/ZipFile.h"
 #include "extract/zip/ZipFormat.h"
 #include "extract/zip/ZipMemberData.h"
@@ -48,13 +51,15 @@ struct Walk {
   std::vector<unsigned char> extra;
   ZipMemberData data;   // the current member's data
   ArchivePassword password;
-  bool lined = false;  // the current member's line is reported already
+  FolderTimes folders;    // of the folder entries
+  WrittenNames written;   // the run's names
+  bool lined = false;     // the current member's line is reported already
 };
 
 // The current member's line, once.
 void MemberLine(Walk& walk, const wchar_t* name, const unz_file_info64& info) {
   if (walk.lined) return;
-  walk.report.MemberLine(name, info.uncompressed_size, LineShape::SizeAfterComma);
+  walk.report.MemberLine(name, info.uncompressed_size);
   walk.lined = true;
 }
 
@@ -106,68 +111,56 @@ bool MemberTime(const Walk& walk, const unz_file_info64& info, FILETIME& modifie
   return ZipMemberTime(info.dosDate, walk.extra.data(), ExtraSize(walk, info), modified);
 }
 
-// Gives the written file the member's modification time. The data is flushed first, so that
-// closing the file writes nothing more and keeps the time.
-void StampTime(FILE* file, const Walk& walk, const unz_file_info64& info) {
-  FILETIME modified;
-  if (!MemberTime(walk, info, modified)) return;
-  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
-  if (fflush(file) == 0 && handle != INVALID_HANDLE_VALUE) SetFileTime(handle, nullptr, nullptr, &modified);
-}
+DWORD MemberAttributes(const unz_file_info64& info) { return ZipMemberAttributes(info.version, info.external_fa); }
 
-// Closes and deletes a file whose writing went wrong part-way, so that nothing cut stays behind
-// looking whole. Only a file on disk is deleted: a path may name a device (Wine's Z:\dev).
-void Discard(ScopedFile& file, const std::wstring& path) {
-  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file.get())));
-  const bool onDisk = handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_DISK;
-  file.reset();
-  if (onDisk) DeleteFileW(path.c_str());
+// A folder entry, whose folder is made: it gets its stored time at the run's end.
+Next FolderEntry(Walk& walk, const std::wstring& folder, const unz_file_info64& info) {
+  FILETIME modified;
+  if (MemberTime(walk, info, modified)) walk.folders.Remember(folder, modified);
+  return Next::Member;
 }
 
 // Copies the open member's data to a new file at `path` (opened as `openable`), logging its
 // line. Data that the reader finds damaged (its length, CRC or authentication code) is kept as
-// far as it came, with the damage under its line. A file that cannot be opened or written
-// fails alone: the walk goes on with the next member.
+// far as it came, with the damage under its line. A file that cannot be created or written
+// fails alone, and leaves nothing cut behind: the walk goes on with the next member.
 Next CopyMember(Walk& walk, const wchar_t* name, const std::wstring& path, const std::wstring& openable,
                 const unz_file_info64& info) {
   // The files handed to the writers before may be this one.
   walk.report.Settle();
-  ScopedFile file(_wfopen(openable.c_str(), L"wb"));
-  if (!file) {
-    // A folder of the member's name is passed over. Asked only now, the question costs nothing
-    // in the common case, where the file is new and a look-up of its name would read the
-    // whole folder.
-    if (!IsDirectory(openable.c_str())) walk.report.Failed(Failure::CannotOpen, path.c_str());
+  OutputFile file;
+  const OutputFile::Outcome created = file.Create(openable);
+  // A folder of the member's name is passed over.
+  if (created == OutputFile::Outcome::IsFolder) return Next::Member;
+  if (created == OutputFile::Outcome::CannotCreate) {
+    walk.report.Failed(Failure::CannotOpen, path.c_str(), 0);
     return Next::Member;
   }
   MemberLine(walk, name, info);
+  // A device is never written, as if the write had failed.
+  if (created == OutputFile::Outcome::IsDevice) {
+    walk.report.Failed(Failure::CannotWrite);
+    return Next::Member;
+  }
   std::vector<uint8_t> block(kCopyBytes);
   while (!walk.data.done()) {
     const size_t read = walk.data.Read(block.data(), block.size());
-    if (read > 0 && fwrite(block.data(), 1, read, file.get()) != read) {
-      Discard(file, openable);
+    if (!file.Write(block.data(), read)) {
       walk.report.Failed(Failure::CannotWrite);
       return Next::Member;
     }
     walk.report.BytesWritten(read);
     if (walk.report.StopWanted()) {
-      Discard(file, openable);
+      file.Discard();
       walk.report.Stopped();
       return Next::End;
     }
   }
   const ZipDataResult result = walk.data.Finish();
-  if (result == ZipDataResult::WrongPassword) {
-    Discard(file, openable);
-    return Next::Retry;
-  }
-  StampTime(file.get(), walk, info);
-  if (fflush(file.get()) != 0) {
-    Discard(file, openable);
-    walk.report.Failed(Failure::CannotWrite);
-    return Next::Member;
-  }
-  if (fclose(file.release()) != 0) {
+  if (result == ZipDataResult::WrongPassword) return Next::Retry;
+  FILETIME modified;
+  if (!file.Finish(MemberTime(walk, info, modified) ? &modified : nullptr, MemberAttributes(info),
+                   walk.report.downloadMark())) {
     walk.report.Failed(Failure::CannotWrite);
     return Next::Member;
   }
@@ -197,14 +190,15 @@ Next PoolMember(Walk& walk, const wchar_t* name, const std::wstring& path, const
   // The reader gives no more than the declared size; whether there was more, it checks.
   const ZipDataResult result = walk.data.Finish();
   if (result == ZipDataResult::WrongPassword) return Next::Retry;
-  FILETIME modified;
   OrderedWriter::PooledFile file;
   file.openable = openable;
   file.path = path;
   file.name = name;
   file.size = info.uncompressed_size;
   file.data = std::move(data);
-  file.modified = MemberTime(walk, info, modified) ? &modified : nullptr;
+  FILETIME modified;
+  if (MemberTime(walk, info, modified)) file.modified = modified;
+  file.attributes = MemberAttributes(info);
   file.damaged = result != ZipDataResult::Ok;
   walk.report.WriteLater(std::move(file));
   return Next::Member;
@@ -253,10 +247,10 @@ bool OpenData(Walk& walk, const wchar_t* name, const unz_file_info64& info, bool
         return false;
       case ZipDataResult::UnsupportedMethod:
       case ZipDataResult::UnsupportedEncryption:
-        walk.report.Failed(Failure::CannotOpen, (std::wstring(name) + MethodNote(walk.data.method())).c_str());
+        walk.report.Failed(Failure::CannotOpen, (std::wstring(name) + MethodNote(walk.data.method())).c_str(), 0);
         return false;
       default:
-        walk.report.Failed(Failure::CannotOpen, name);
+        walk.report.Failed(Failure::CannotOpen, name, 0);
         return false;
     }
   }
@@ -269,14 +263,14 @@ Next WriteMember(Walk& walk, const wchar_t* name, const unz_file_info64& info) {
   // A path past MAX_PATH is written in its extended-length form; Windows takes 32 767 characters.
   const std::wstring openable = OpenablePath(path);
   if (openable.size() > kLongestPathChars) {
-    walk.report.Failed(Failure::CannotOpen, name);
+    walk.report.Failed(Failure::CannotOpen, name, 0);
     return Next::Member;
   }
   size_t folderLength = openable.size();
   while (folderLength > 0 && !IsSeparator(openable[folderLength - 1])) --folderLength;
   // A folder entry that cannot be made goes on as a file, whose open fails and says so.
   const bool made = walk.report.MakeFolder(openable.substr(0, folderLength));
-  if (made && folderLength == openable.size()) return Next::Member;
+  if (made && folderLength == openable.size()) return FolderEntry(walk, openable, info);
   for (bool wrong = false;; wrong = true) {
     Next next;
     if (!OpenData(walk, name, info, wrong, next)) return next;
@@ -306,19 +300,19 @@ Next ExtractCurrent(Walk& walk) {
                                    ? DecodeStoredName(walk.name.data(), stored, NameCodePage(walk, info))
                                    : DecodeStoredName(unicodePath.data(), unicodePath.size(), CP_UTF8);
   if (decoded.empty()) {
-    walk.report.Failed(Failure::CannotOpen, ReadableName(walk, info).c_str());
+    walk.report.Failed(Failure::CannotOpen, ReadableName(walk, info).c_str(), 0);
     return Next::Member;
   }
-  // Characters Windows allows in no name are written as '_', as the line shows.
-  const std::wstring writable = WritableMemberName(decoded.c_str());
-  const wchar_t* name = writable.c_str();
-  // A name that would leave the destination, that Windows would read as a device, or that holds
-  // a control character, is never written.
-  if (!IsSafeMemberPath(name) || HasForbiddenCharacter(name)) {
-    walk.report.Failed(Failure::CannotOpen, name);
+  // The name as Windows keeps it, with '_' for the characters it allows in no name, as the line
+  // shows.
+  const std::wstring writable = WritableMemberName(WindowsMemberName(decoded.c_str()).c_str());
+  // A name that would leave the destination, or that holds a control character, is never
+  // written.
+  if (!IsSafeMemberPath(writable.c_str()) || HasForbiddenCharacter(writable.c_str())) {
+    walk.report.Failed(Failure::CannotOpen, writable.empty() ? decoded.c_str() : writable.c_str(), 0);
     return Next::Member;
   }
-  return WriteMember(walk, name, info);
+  return WriteMember(walk, walk.written.Claim(writable).c_str(), info);
 }
 
 // Starts the progress text with the central directory's totals. Walking the directory once
@@ -332,7 +326,7 @@ void Start(ExtractReport& report, unzFile zip) {
     if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) break;
     bytes += info.uncompressed_size;
   }
-  report.Started(unsigned(global.number_entry), bytes);
+  report.Started(ArchiveFormat::Zip, unsigned(global.number_entry), bytes);
 }
 
 }  // namespace
@@ -342,6 +336,7 @@ ExtractOutcome ExtractZip(const ExtractJob& job, ExtractReport& report) {
   if (!zip) return ExtractOutcome::NotThisFormat;
   Start(report, zip.get());
   OrderedWriter ordered(report);
+  ordered.SetDownloadMark(ReadDownloadMark(job.archive));
   Walk walk(ordered, zip.get(), job);
   int result = unzGoToFirstFile(zip.get());
   while (result == UNZ_OK && ExtractCurrent(walk) == Next::Member) {
@@ -349,5 +344,7 @@ ExtractOutcome ExtractZip(const ExtractJob& job, ExtractReport& report) {
   }
   // The central directory breaks off before its end: the members after the last one read are lost.
   if (result != UNZ_OK && result != UNZ_END_OF_LIST_OF_FILE) ordered.Failed(Failure::ArchiveDamaged);
+  ordered.Finish();
+  walk.folders.Apply();
   return ExtractOutcome::Done;
 }

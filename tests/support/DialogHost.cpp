@@ -52,6 +52,18 @@ HDROP MakeDrop(const std::vector<std::wstring>& names) {
   return static_cast<HDROP>(memory);
 }
 
+std::wstring AboutText(const std::wstring& homePage) {
+  HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(VS_VERSION_INFO), RT_VERSION);
+  // VerQueryValueW needs a writable copy.
+  std::vector<char> info(SizeofResource(nullptr, found));
+  memcpy(info.data(), LockResource(LoadResource(nullptr, found)), info.size());
+  void* value = nullptr;
+  UINT length = 0;
+  VerQueryValueW(info.data(), L"\\StringFileInfo\\041204b0\\ProductVersion", &value, &length);
+  const std::wstring version = value != nullptr ? static_cast<const wchar_t*>(value) : L"(none)";
+  return kAboutStart + version + (homePage.empty() ? kAboutGuide : kAboutHomePage + homePage);
+}
+
 UINT MessageBoxIcon(HWND box) {
   bool found = false;
   EnumChildWindows(box, FindIcon, reinterpret_cast<LPARAM>(&found));

@@ -33,6 +33,8 @@ class DialogHost {
 
   HWND dialog() const { return dialog_; }
   const DialogStartUp& startUp() const { return startUp_; }
+  // The maker's address that the dialog shows and opens from now on, in place of the build's.
+  void SetHomePage(const std::wstring& address) { startUp_.homePage = address; }
   DialogState& state() const { return StateOf(dialog_); }
   // Switches the dialog between busy and idle as a run does.
   void SetBusy(bool busy) const;
@@ -87,6 +89,10 @@ std::vector<std::wstring> Ended(std::vector<std::wstring> lines);
 // A drop of `names` as the shell hands it over: a DROPFILES block followed by the wide names,
 // each zero-terminated, and one more zero. The receiver frees it.
 HDROP MakeDrop(const std::vector<std::wstring>& names);
+
+// The About box's text for `homePage` (empty for none) and the version in this program's own
+// version resource, which the build takes from the same place as the dialog's.
+std::wstring AboutText(const std::wstring& homePage);
 
 // The style of a message box as far as its window shows it: MB_ICONWARNING etc. when it
 // shows an icon, 0 when it does not.

@@ -14,7 +14,7 @@ std::string Level0Header(const LzhMember& member) {
   PutLittle(header, uint32_t(member.data.size()), 4);
   PutLittle(header, uint32_t(member.data.size()), 4);
   PutLittle(header, 0x5A210000, 4);  // 2025-01-01 00:00 in DOS form
-  header += char(0x20);              // archive attribute
+  header += char(member.attributes);
   header += char(0);                 // header level 0
   header += char(member.name.size());
   header += member.name;
@@ -30,10 +30,10 @@ std::string Level2Header(const LzhMember& member) {
   PutLittle(fields, uint32_t(member.data.size()), 4);
   PutLittle(fields, uint32_t(member.data.size()), 4);
   PutLittle(fields, 1735689600, 4);  // 2025-01-01 00:00 UTC
-  fields += char(0x20);
+  fields += char(member.attributes);
   fields += char(2);
   PutLittle(fields, Crc16(member.data), 2);
-  fields += 'M';
+  fields += member.system;
   std::vector<std::string> extensions = {char(0x01) + member.name};
   extensions.insert(extensions.end(), member.extensions.begin(), member.extensions.end());
   // Each extended header's size counts its type, its data and the next one's size field.
@@ -72,6 +72,55 @@ std::string SelfExtractorStub() {
   }
   while (stub.size() < 12 * 1024) stub += next();
   return stub;
+}
+
+std::string ProgramStub() {
+  constexpr uint32_t kFileAlignment = 0x200, kSectionAlignment = 0x1000, kCodeAt = 0x1000;
+  std::string program = "MZ";
+  program.resize(0x3C, '\0');
+  PutLittle(program, 0x40, 4);  // where the PE headers start
+  program += std::string("PE\0\0", 4);
+  // The file header: an i386 program of one section, without relocations.
+  PutLittle(program, 0x14C, 2);
+  PutLittle(program, 1, 2);
+  program.append(12, '\0');       // no time stamp, no symbols
+  PutLittle(program, 0xE0, 2);    // the optional header's size
+  PutLittle(program, 0x103, 2);   // executable, 32-bit, relocations stripped
+  // The optional header.
+  PutLittle(program, 0x10B, 2);   // PE32
+  PutLittle(program, 0, 2);       // linker version
+  PutLittle(program, kFileAlignment, 4);  // size of code
+  program.append(8, '\0');        // sizes of initialised and uninitialised data
+  PutLittle(program, kCodeAt, 4);  // entry point
+  PutLittle(program, kCodeAt, 4);  // base of code
+  PutLittle(program, kCodeAt + kSectionAlignment, 4);  // base of data
+  PutLittle(program, 0x400000, 4);  // image base
+  PutLittle(program, kSectionAlignment, 4);
+  PutLittle(program, kFileAlignment, 4);
+  PutLittle(program, 4, 4);       // operating system version 4.0
+  PutLittle(program, 0, 4);       // image version
+  PutLittle(program, 4, 4);       // subsystem version 4.0
+  PutLittle(program, 0, 4);       // reserved
+  PutLittle(program, kCodeAt + kSectionAlignment, 4);  // size of image
+  PutLittle(program, kFileAlignment, 4);  // size of headers
+  PutLittle(program, 0, 4);       // checksum
+  PutLittle(program, 2, 4);       // the Windows GUI subsystem (no console), no DLL flags
+  for (uint32_t size : {0x100000u, 0x1000u, 0x100000u, 0x1000u}) PutLittle(program, size, 4);  // stack, heap
+  PutLittle(program, 0, 4);       // loader flags
+  PutLittle(program, 16, 4);      // data directories, all empty
+  program.append(16 * 8, '\0');
+  // The one section, code.
+  program += std::string(".text\0\0\0", 8);
+  PutLittle(program, kFileAlignment, 4);  // virtual size
+  PutLittle(program, kCodeAt, 4);
+  PutLittle(program, kFileAlignment, 4);  // size in the file
+  PutLittle(program, kFileAlignment, 4);  // where in the file
+  program.append(12, '\0');       // no relocations, no line numbers
+  PutLittle(program, 0x60000020, 4);  // code, executable, readable
+  program.resize(kFileAlignment, '\0');
+  program += std::string("\xB8\x2A\0\0\0\xC3", 6);  // mov eax, 42; ret
+  program.resize(2 * kFileAlignment, '\0');
+  return program;
 }
 
 std::string MakeLzh(const std::vector<LzhMember>& members) {

@@ -13,6 +13,10 @@ struct LzhMember {
   std::vector<std::string> extensions = {};
   // "-lh0-", or "-lhd-" for a folder entry.
   std::string method = "-lh0-";
+  // The header's attribute byte (MS-DOS attributes for MS-DOS), and the system that a level-2
+  // header names.
+  unsigned char attributes = 0x20;
+  char system = 'M';
 };
 
 // CRC-16 of LZH member data and headers (polynomial 0x8005, reflected).
@@ -26,3 +30,8 @@ std::string MakeLzh(const std::vector<LzhMember>& members);
 // level (0 to 3) where a header keeps it, so that every id there looks like the start of a
 // header that fails its checks.
 std::string SelfExtractorStub();
+
+// A real Windows program of 1 KiB, a 32-bit one without imports whose code only returns 42, its
+// exit code: the stub in front of a self-extracting archive. Windows loads the sections its
+// headers name and leaves the bytes after them alone, so an archive may follow.
+std::string ProgramStub();

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <utility>
 
 namespace {
 
@@ -47,14 +48,17 @@ std::string Utf16Le(const std::wstring& text) {
   return out;
 }
 
-std::string Utf8(const std::wstring& text) {
+// The text in `codePage`, with the system's default character for what the page lacks.
+std::string Narrow(const std::wstring& text, unsigned codePage) {
   if (text.empty()) return std::string();
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0,
+  const int size = WideCharToMultiByte(codePage, 0, text.data(), int(text.size()), nullptr, 0,
                                        nullptr, nullptr);
   std::string out(size_t(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), &out[0], size, nullptr, nullptr);
+  WideCharToMultiByte(codePage, 0, text.data(), int(text.size()), &out[0], size, nullptr, nullptr);
   return out;
 }
+
+std::string Utf8(const std::wstring& text) { return Narrow(text, CP_UTF8); }
 
 // RAR 4 block format.
 
@@ -66,6 +70,13 @@ const uint32_t kLongBlock = 0x8000;  // an ADD_SIZE (the packed size) follows th
 const uint32_t kSkipIfUnknown = 0x4000;
 const uint32_t kUnicodeName = 0x0200;
 const uint32_t kSplitBefore4 = 0x0001;
+const uint32_t kSplitAfter4 = 0x0002;
+const uint32_t kSolidFile4 = 0x0010;  // the member's data continues the solid stream
+const uint32_t kVolumeArchive = 0x0001;
+const uint32_t kSolidArchive = 0x0008;
+const uint32_t kNewNumbering = 0x0010;  // volumes named NAME.partN.rar
+const uint32_t kFirstVolume = 0x0100;
+const uint32_t kNextVolume = 0x0001;  // the end block of a volume that is not the last
 const uint32_t kFolderWindow = 0x00e0;  // the dictionary-size bits all set mark a folder
 const int kHostWin32 = 2;
 const int kHostUnix = 3;
@@ -92,35 +103,93 @@ bool IsAscii(const std::wstring& text) {
   return true;
 }
 
-// The Unicode name form: a narrow name for readers that know no better, a zero byte, then the
-// UTF-16 name coded as the library decodes it. Only its plainest code is used: a flag byte
-// 0xAA says that each of the next four code units is stored whole, low byte first.
-std::string UnicodeName4(const std::wstring& name) {
-  std::string out;
-  for (wchar_t unit : name) out += unit < 0x80 ? char(unit) : '_';
-  out += '\0';
-  out += '\0';  // the high byte that the shorter codes share; they are not used
-  for (size_t i = 0; i < name.size(); ++i) {
-    if (i % 4 == 0) out += char(0xaa);
-    Put16(out, name[i]);
+// What a stored byte stands for alone in `codePage`; 0 when nothing.
+wchar_t ByteChar(char byte, unsigned codePage) {
+  if (static_cast<unsigned char>(byte) < 0x80) return wchar_t(byte);
+  wchar_t wide = 0;
+  return MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, &byte, 1, &wide, 1) == 1 ? wide : 0;
+}
+
+// The Unicode name form: the stored name for readers that know no better, a zero byte, the high
+// byte that the shortest code shares (not used here), then codes of two flag bits, four to a
+// flag byte that comes before their bytes: 2 stores a UTF-16 code unit whole, low byte first; 3
+// copies a run of 2 to 129 units from the stored bytes at the same places (one byte: the run's
+// length less 2), where they stand for the name's characters in `codePage` (none when 0).
+std::string UnicodeName4(const std::wstring& name, const std::string& stored, unsigned codePage) {
+  std::vector<std::pair<uint32_t, std::string>> codes;
+  for (size_t i = 0; i < name.size();) {
+    size_t run = 0;
+    while (codePage != 0 && run < 129 && i + run < name.size() && i + run < stored.size() &&
+           ByteChar(stored[i + run], codePage) == name[i + run]) {
+      ++run;
+    }
+    if (run >= 2) {
+      codes.emplace_back(3, std::string(1, char(run - 2)));
+      i += run;
+      continue;
+    }
+    std::string unit;
+    Put16(unit, name[i++]);
+    codes.emplace_back(2, unit);
+  }
+  std::string out = stored + '\0' + '\0';
+  for (size_t at = 0; at < codes.size(); at += 4) {
+    uint32_t flags = 0;
+    std::string bytes;
+    for (size_t k = at; k < at + 4; ++k) {
+      flags <<= 2;
+      if (k >= codes.size()) continue;
+      flags |= codes[k].first;
+      bytes += codes[k].second;
+    }
+    out += char(flags);
+    out += bytes;
   }
   return out;
 }
 
-// The fields common to file and service headers, up to and including the stored name.
-std::string FileFields4(const std::string& data, uint32_t attributes, const std::string& name,
-                        int host = kHostWin32) {
+// The name field of a member's header, adding the Unicode name's flag to `flags` when it has one.
+std::string StoredName4(const RarMember& member, uint32_t& flags) {
+  if (member.codePage != 0) {
+    const std::string stored = Narrow(member.name, member.codePage);
+    if (!member.unicodeName) return stored;
+    flags |= kUnicodeName;
+    return UnicodeName4(member.name, stored, member.codePage);
+  }
+  if (IsAscii(member.name)) return std::string(member.name.begin(), member.name.end());
+  flags |= kUnicodeName;
+  std::string placeholder;
+  for (wchar_t unit : member.name) placeholder += unit < 0x80 ? char(unit) : '_';
+  return UnicodeName4(member.name, placeholder, 0);
+}
+
+// The fields common to file and service headers, up to and including the stored name. A part of
+// a member split over volumes has its own packed size and, but in the last part, its own CRC.
+std::string FileFields4(uint32_t packed, uint32_t unpacked, uint32_t crc, uint32_t attributes,
+                        const std::string& name, int host) {
   std::string fields;
-  Put32(fields, uint32_t(data.size()));  // packed size
-  Put32(fields, uint32_t(data.size()));  // unpacked size
+  Put32(fields, packed);
+  Put32(fields, unpacked);
   fields += char(host);
-  Put32(fields, Crc32(data));
+  Put32(fields, crc);
   Put32(fields, kDosTime);
   fields += char(kUnpackVersion);
   fields += char(kStored4);
   Put16(fields, uint32_t(name.size()));
   Put32(fields, attributes);
   return fields + name;
+}
+
+std::string FileFields4(const std::string& data, uint32_t attributes, const std::string& name,
+                        int host = kHostWin32) {
+  return FileFields4(uint32_t(data.size()), uint32_t(data.size()), Crc32(data), attributes, name, host);
+}
+
+// A volume's signature and main header.
+std::string VolumeStart4(bool solid, bool volumes, bool first) {
+  const uint32_t flags = (solid ? kSolidArchive : 0) | (volumes ? kVolumeArchive | kNewNumbering : 0) |
+                         (volumes && first ? kFirstVolume : 0);
+  return std::string("Rar!\x1a\x07\x00", 7) + Block4(kMainBlock4, flags, std::string(6, '\0'));
 }
 
 // RAR 5 format.
@@ -186,27 +255,49 @@ std::string Redirection5(int type, uint64_t flags, const std::wstring& target) {
 
 }  // namespace
 
-std::string MakeRar4(const std::vector<RarMember>& members) {
-  std::string archive("Rar!\x1a\x07\x00", 7);
-  archive += Block4(kMainBlock4, 0, std::string(6, '\0'));
-  for (const RarMember& member : members) {
+std::string MakeRar4(const std::vector<RarMember>& members) { return MakeRar4Volumes(members, false).front(); }
+
+std::vector<std::string> MakeRar4Volumes(const std::vector<RarMember>& members, bool solid) {
+  bool split = false;
+  for (const RarMember& member : members) split = split || member.volumeBreak != RarMember::Break::None;
+  std::vector<std::string> volumes;
+  std::string volume = VolumeStart4(solid, split, true);
+  const auto endVolume = [&](bool last) {
+    volume += Block4(kEndBlock4, kSkipIfUnknown | (last ? 0 : kNextVolume), std::string());
+    volumes.push_back(std::move(volume));
+    if (!last) volume = VolumeStart4(solid, split, false);
+  };
+  for (size_t i = 0; i < members.size(); ++i) {
+    const RarMember& member = members[i];
     const bool link = !member.symlinkTo.empty();
     const std::string data = member.folder ? std::string() : link ? Utf8(member.symlinkTo) : member.data;
-    const bool ascii = IsAscii(member.name);
-    const std::string name =
-        ascii ? std::string(member.name.begin(), member.name.end()) : UnicodeName4(member.name);
-    const uint32_t flags = kLongBlock | (ascii ? 0 : kUnicodeName) | (member.folder ? kFolderWindow : 0) |
-                           (member.splitBefore ? kSplitBefore4 : 0);
+    uint32_t flags = kLongBlock | (member.folder ? kFolderWindow : 0) | (member.splitBefore ? kSplitBefore4 : 0) |
+                     (solid && i > 0 ? kSolidFile4 : 0);
+    const std::string name = StoredName4(member, flags);
     const uint32_t attributes =
         link ? kUnixSymlink : member.folder ? FILE_ATTRIBUTE_DIRECTORY : member.attributes;
-    archive += Block4(kFileBlock4, flags, FileFields4(data, attributes, name, link ? kHostUnix : kHostWin32)) + data;
-    if (member.streamName.empty()) continue;
-    // The stream's name follows the header name "STM" as raw UTF-16.
-    const std::string fields = FileFields4(member.streamData, 0, "STM") + Utf16Le(member.streamName);
-    archive += Block4(kServiceBlock4, kLongBlock, fields) + member.streamData;
+    const int host = link ? kHostUnix : kHostWin32;
+    if (member.volumeBreak == RarMember::Break::Inside) {
+      const std::string head = data.substr(0, data.size() / 2);
+      const std::string rest = data.substr(head.size());
+      const uint32_t size = uint32_t(data.size());
+      volume += Block4(kFileBlock4, flags | kSplitAfter4,
+                       FileFields4(uint32_t(head.size()), size, Crc32(head), attributes, name, host)) + head;
+      endVolume(false);
+      volume += Block4(kFileBlock4, flags | kSplitBefore4,
+                       FileFields4(uint32_t(rest.size()), size, Crc32(data), attributes, name, host)) + rest;
+    } else {
+      volume += Block4(kFileBlock4, flags, FileFields4(data, attributes, name, host)) + data;
+    }
+    if (!member.streamName.empty()) {
+      // The stream's name follows the header name "STM" as raw UTF-16.
+      const std::string fields = FileFields4(member.streamData, 0, "STM") + Utf16Le(member.streamName);
+      volume += Block4(kServiceBlock4, kLongBlock, fields) + member.streamData;
+    }
+    if (member.volumeBreak == RarMember::Break::After) endVolume(false);
   }
-  archive += Block4(kEndBlock4, kSkipIfUnknown, std::string());
-  return archive;
+  endVolume(true);
+  return volumes;
 }
 
 std::string MakeRar5(const std::vector<RarMember>& members) {
@@ -242,3 +333,16 @@ std::string MakeRar5(const std::vector<RarMember>& members) {
   archive += Block5(kEndBlock5, 0, Vint(0), std::string(), std::string());
   return archive;
 }
+
+std::string AsVolume4(std::string archive) {
+  constexpr size_t kMainHeader = 7;  // after the signature
+  constexpr size_t kMainHeaderBytes = 13;
+  archive[kMainHeader + 3] |= 0x01;  // a volume
+  archive[kMainHeader + 4] |= 0x01;  // the first
+  const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(&archive[kMainHeader + 2]), kMainHeaderBytes - 2);
+  archive[kMainHeader] = char(crc & 0xff);
+  archive[kMainHeader + 1] = char((crc >> 8) & 0xff);
+  return archive;
+}
+
+std::string WithoutLast(const std::string& bytes, size_t count) { return bytes.substr(0, bytes.size() - count); }

@@ -1,7 +1,8 @@
 #pragma once
 
 // Writes small RAR archives for tests: every member stored (method m0, no compression), no
-// encryption, one volume (a member may still say that it began in an earlier one). Sizes and
+// encryption, one volume (a member may still say that it began in an earlier one) unless RAR 4
+// volumes are asked for. Sizes and
 // checksums are right unless a member says otherwise, so the RAR library extracts them; the
 // names are whatever the test gives, hostile ones included.
 
@@ -29,12 +30,33 @@ struct RarMember {
   bool dataCrc = true;           // RAR 5 only: a file's header holds the CRC32 of its data
   std::optional<uint64_t> declaredSize = {};  // RAR 5 only: the unpacked size that the header
                                               // gives, when it is not the data's
+  unsigned codePage = 0;         // RAR 4 only, when not 0: the name stored as bytes of this code
+                                 // page ('?' for what it lacks), as an archiver of that system
+                                 // stores it, and without RAR's Unicode name unless...
+  bool unicodeName = false;      // ... this is set: then the Unicode name follows, coded as RAR 3
+                                 // codes it, copying from the stored bytes the characters that
+                                 // the bytes at the same places stand for in the code page
+  enum class Break { None, After, Inside };
+  Break volumeBreak = Break::None;  // MakeRar4Volumes: the volume ends after this member, or
+                                    // inside its data (which then goes on in the next volume)
 };
 
 // The whole archive in the RAR 4 block format: signature, main header, one file header with its
 // data per member (in the given order), end block. A name that is not plain ASCII is stored in
-// the Unicode name form, so that the library gives it back exactly.
+// the Unicode name form, so that the library gives it back exactly, unless its member has a
+// code page. (With volume breaks, the first volume of MakeRar4Volumes.)
 std::string MakeRar4(const std::vector<RarMember>& members);
+
+// The same as a set of RAR 4 volumes, split where the members say (one archive when none does),
+// each volume in its own string, the first first; to be saved as NAME.part1.rar, NAME.part2.rar
+// and so on. A solid archive marks each member after the first as continuing the one before.
+std::vector<std::string> MakeRar4Volumes(const std::vector<RarMember>& members, bool solid);
 
 // The same in the RAR 5 format, names in UTF-8 with '/' as the stored separator.
 std::string MakeRar5(const std::vector<RarMember>& members);
+
+// `archive`, made by MakeRar4, with its main header marking it as the first volume of a set.
+std::string AsVolume4(std::string archive);
+
+// `bytes` without the last `count`, as an archive cut short.
+std::string WithoutLast(const std::string& bytes, size_t count);

@@ -7,53 +7,73 @@
 #include <cwchar>
 
 #include "tests/support/TestSupport.h"
-#include "tests/support/Texts.h"
 
-void RecordingReport::Started(unsigned members, uint64_t bytes) {
+namespace {
+
+const wchar_t* OutcomeName(ExtractOutcome outcome) {
+  switch (outcome) {
+    case ExtractOutcome::NotThisFormat:
+      return L"NotThisFormat";
+    case ExtractOutcome::Done:
+      return L"Done";
+    case ExtractOutcome::LibraryMissing:
+      return L"LibraryMissing";
+    case ExtractOutcome::CannotOpen:
+      return L"CannotOpen";
+  }
+  return L"?";
+}
+
+std::wstring Hex(int code) {
+  wchar_t text[16];
+  swprintf(text, 16, L"0x%x", code);
+  return text;
+}
+
+// The failure's line in the record's own words.
+std::wstring FailureLine(Failure failure, const wchar_t* text, int code) {
+  switch (failure) {
+    case Failure::Damaged:
+      return L"  Damaged";
+    case Failure::NeedsPassword:
+      return L"  NeedsPassword";
+    case Failure::CannotCreate:
+      return L"  CannotCreate";
+    case Failure::CannotWrite:
+      return L"  CannotWrite";
+    case Failure::ErrorCode:
+      return L"  ErrorCode " + std::to_wstring(code);
+    case Failure::CannotOpen:
+      return L"CannotOpen " + std::wstring(text);
+    case Failure::ExtractFailed:
+      return L"ExtractFailed " + std::wstring(text) + L" " + Hex(code);
+    case Failure::ArchiveDamaged:
+      return L"ArchiveDamaged";
+  }
+  return L"?";
+}
+
+}  // namespace
+
+void RecordingReport::Started(ArchiveFormat named, unsigned members, uint64_t bytes) {
   started = true;
+  format = named;
   totalMembers = members;
   totalBytes = bytes;
 }
 
-void RecordingReport::Line(const std::wstring& text) { events.push_back({DialogEvent::kLine, text, started, L"", 0}); }
+void RecordingReport::Line(const std::wstring& text) { lines.push_back(started ? text : L"before Started: " + text); }
 
-void RecordingReport::MemberLine(const wchar_t* name, uint64_t size, LineShape shape) {
-  const std::wstring bytes = std::to_wstring(size) + L"bytes";
-  Line(shape == LineShape::SizeAfterComma ? name + (L"," + bytes) : name + (L"(" + bytes + L")"));
-}
+void RecordingReport::MemberLine(const wchar_t* name, uint64_t size) { Line(name + (L" " + std::to_wstring(size))); }
 
-void RecordingReport::Failed(Failure failure, const wchar_t* text, int code) {
-  switch (failure) {
-    case Failure::Damaged:
-      return Line(kDamaged);
-    case Failure::ArchiveDamaged:
-      return Line(kArchiveDamaged);
-    case Failure::NeedsPassword:
-      return Line(kNeedsPassword);
-    case Failure::CannotCreate:
-      return Line(kCannotCreate);
-    case Failure::CannotWrite:
-      return Line(kCannotWrite);
-    case Failure::ErrorCode:
-      return Line(kErrorCode + std::to_wstring(code) + L")");
-    case Failure::CannotOpen:
-      return Line(kOpenFailed + std::wstring(text));
-    case Failure::ExtractFailed: {
-      wchar_t hex[16];
-      swprintf(hex, 16, L"(0x%x)", code);
-      return Line(kExtractFailed + std::wstring(text) + hex);
-    }
-    case Failure::ArchiveCannotOpen:
-      return Line(kArchiveOpenFailed);
-  }
-}
+void RecordingReport::Failed(Failure failure, const wchar_t* text, int code) { Line(FailureLine(failure, text, code)); }
 
 bool RecordingReport::StopWanted() {
   ++stopQuestions;
   return stopWhen && stopWhen();
 }
 
-void RecordingReport::Stopped() { Line(kStopped); }
+void RecordingReport::Stopped() { Line(L"Stopped"); }
 
 PasswordAnswer RecordingReport::AskPassword(bool again, Secret& password) {
   const size_t question = asked.size();
@@ -64,49 +84,53 @@ PasswordAnswer RecordingReport::AskPassword(bool again, Secret& password) {
   return PasswordAnswer::Given;
 }
 
-std::vector<std::wstring> RecordingReport::Lines() const {
-  std::vector<std::wstring> lines;
-  for (const DialogEvent& event : events) lines.push_back(event.text);
-  return lines;
-}
-
 unsigned CodePageOfRow(int row) {
   static const unsigned kRows[] = {932, 936, 950, 949, 65001};
   return kRows[row];
 }
 
-Extraction ExtractWith(Extractor extract, const std::wstring& archive, const std::wstring& destination, int codePageRow,
-                       RecordingReport* given) {
+std::vector<std::wstring> Done(std::vector<std::wstring> lines) {
+  lines.push_back(OutcomeName(ExtractOutcome::Done));
+  return lines;
+}
+
+std::vector<std::wstring> RecordedLines(Extractor extract, const std::wstring& archive, const std::wstring& destination,
+                                        int codePageRow, RecordingReport* given) {
   RecordingReport own;
   RecordingReport& report = given != nullptr ? *given : own;
   const ExtractJob job = {archive.c_str(), destination.c_str(), CodePageOfRow(codePageRow)};
   const ExtractOutcome outcome = extract(job, report);
-  Extraction run;
-  run.events = report.events;
-  if (outcome != ExtractOutcome::NotThisFormat) run.events.push_back({DialogEvent::kLine, kFinished, false, L"", 0});
-  for (const DialogEvent& event : run.events) run.lines.push_back(event.text);
-  run.tree = ListTree(destination);
-  return run;
+  std::vector<std::wstring> lines = report.lines;
+  lines.push_back(OutcomeName(outcome));
+  return lines;
 }
 
-Extraction ExtractAlone(Extractor extract, const std::wstring& folder, const std::wstring& archive, int codePageRow) {
+Recorded ExtractWith(Extractor extract, const std::wstring& archive, const std::wstring& destination, int codePageRow,
+                     RecordingReport* report) {
+  return {RecordedLines(extract, archive, destination, codePageRow, report), ListTree(destination)};
+}
+
+Recorded ExtractAlone(Extractor extract, const std::wstring& folder, const std::wstring& archive, int codePageRow) {
   return ExtractWith(extract, archive, folder + L"\\out\\", codePageRow);
 }
 
 void ExpectStopsLeaveOnlyWhatIsLogged(Extractor extract, const std::wstring& archive, size_t size,
                                       const std::vector<int>& stops) {
-  const std::wstring sizeText = L"," + std::to_wstring(size) + L"bytes";
+  const std::wstring sizeText = L" " + std::to_wstring(size);
   for (int stopAt : stops) {
     TempFolder out;
     RecordingReport report;
     report.stopWhen = [&] { return report.stopQuestions > stopAt; };
-    const Extraction run = ExtractWith(extract, archive, out / L"out", 0, &report);
+    const Recorded run = ExtractWith(extract, archive, out / L"out", 0, &report);
     ASSERT_GE(run.lines.size(), 2u) << stopAt;
-    EXPECT_EQ(kStopped, run.lines[run.lines.size() - 2]) << stopAt;
+    EXPECT_EQ(L"Stopped", run.lines[run.lines.size() - 2]) << stopAt;
+    EXPECT_EQ(L"Done", run.lines.back()) << stopAt;
     std::vector<std::wstring> logged;
     for (size_t i = 0; i + 2 < run.lines.size(); ++i) {
-      EXPECT_EQ(sizeText, run.lines[i].substr(run.lines[i].find(L','))) << stopAt;
-      logged.push_back(run.lines[i].substr(0, run.lines[i].find(L',')));
+      const size_t space = run.lines[i].rfind(L' ');
+      ASSERT_NE(std::wstring::npos, space) << Utf8(run.lines[i]);
+      EXPECT_EQ(sizeText, run.lines[i].substr(space)) << stopAt;
+      logged.push_back(run.lines[i].substr(0, space));
     }
     std::sort(logged.begin(), logged.end());
     EXPECT_EQ(logged, run.tree) << stopAt;

@@ -24,7 +24,13 @@ inline const wchar_t kNoDestination[] = L"압축풀 경로를 먼저 선택해 �
 inline const wchar_t kCannotExtract[] = L"풀 수 있는 압축 파일이 아니거나 파일이 손상됐어.";
 inline const wchar_t kLzhLibraryMissing[] =
     L"LZH 파일을 풀려면 UNLHA32.DLL이 필요합니다. 홈페이지가면 있으니까 홈페이지 가서 다운받으셈";
-// The About box, with the maker's home page of this build.
-inline const wchar_t kAboutText[] =
+// The About box: its first part, then the version, then the home page or, without one, the guide
+// (AboutText in DialogHost.h puts them together).
+inline const wchar_t kAboutStart[] =
     L"이 프로그램은 외국어(일본어/중국어)로 된 .ZIP/.RAR./.LZH/.ALZ 파일의 압축을 해제하는 프로그램 입니다."
-    L"\r\n\r\n홈페이지 : " VELK_HOME_PAGE;
+    L"\r\n\r\n버전 : ";
+inline const wchar_t kAboutHomePage[] = L"\r\n홈페이지 : ";
+inline const wchar_t kAboutGuide[] = L"\r\n사용법 : velk.exe와 같은 폴더의 사용법.txt";
+
+// The preview balloon's last line when the guess was not sure.
+inline const wchar_t kUnsureLine[] = L"다른 코드페이지일 수도 있음. 이름이 이상하면 바꿔 보삼.";

@@ -4,7 +4,7 @@
 #include <windows.h>
 #include <zlib.h>
 
-#include "tests/support/TestSupport.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
@@ -27,13 +27,14 @@ bool Finish(zipFile zip, const std::wstring& temporary, const std::wstring& path
 bool AddEntry(zipFile zip, const ZipEntry& entry) {
   zip_fileinfo info = {};
   info.dosDate = entry.dosDate;
+  info.external_fa = entry.externalAttributes;
   const bool raw = entry.method != 0 && entry.method != Z_DEFLATED;
   const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(entry.data.data()), uInt(entry.data.size()));
   const uInt extraSize = uInt(entry.extra.size());
   if (zipOpenNewFileInZip4_64(zip, entry.name.c_str(), &info, entry.extra.data(), extraSize, entry.extra.data(),
                               extraSize, nullptr, entry.method, Z_DEFAULT_COMPRESSION, raw ? 1 : 0, -MAX_WBITS, 8,
-                              Z_DEFAULT_STRATEGY, entry.password, crc, 0, entry.utf8Flag ? (1 << 11) : 0,
-                              0) != ZIP_OK) {
+                              Z_DEFAULT_STRATEGY, entry.password, crc, entry.versionMadeBy,
+                              entry.utf8Flag ? (1 << 11) : 0, 0) != ZIP_OK) {
     return false;
   }
   const bool written = entry.data.empty() ||

@@ -12,6 +12,8 @@ struct ZipEntry {
   const char* password = nullptr;  // traditional PKWARE encryption
   unsigned long dosDate = 0;     // DOS date (high word) and time; 0 for 1980-01-01 00:00
   std::string extra = {};        // extra field, in both the local and the central header
+  unsigned versionMadeBy = 0;    // the system (high byte) and the version that made it
+  unsigned long externalAttributes = 0;
 };
 
 // An Info-ZIP Unicode Path extra field (0x7075), version 1, that gives `utf8` as the name stored

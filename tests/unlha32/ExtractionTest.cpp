@@ -33,13 +33,6 @@ const RefusedMember kRefused[] = {
     {L"lhark04d\\lh7_long.lzh", L"*", UNLHA_ERROR_UNSUPPORTED_METHOD},
     // 4.4 GiB of zeros: more than a 32-bit decoder counts.
     {L"morphos_lha_2717\\h2_huge.lzh", L"*", UNLHA_ERROR_TOO_LARGE},
-    // Names from the root of the archiver's disk ("\\subdir\\...", "/Untitled/...").
-    {L"lhmelt_16536\\h0_subdir.lzh", L"*", UNLHA_ERROR_UNSAFE_NAME},
-    {L"lhmelt_16536\\h1_subdir.lzh", L"*", UNLHA_ERROR_UNSAFE_NAME},
-    {L"lhmelt_16536\\h2_subdir.lzh", L"*", UNLHA_ERROR_UNSAFE_NAME},
-    {L"maclha_224\\l1_full_subdir.lzh", L"*", UNLHA_ERROR_UNSAFE_NAME},
-    {L"maclha_224\\l2_full_subdir.lzh", L"*", UNLHA_ERROR_UNSAFE_NAME},
-    {L"tascal_lha_051h\\abspath.lzh", L"*", UNLHA_ERROR_UNSAFE_NAME},
     // LH/2 stores a folder's extended attributes as a file of the folder's name, so the folder
     // that the next member needs cannot be made.
     {L"lh2_222\\easubdir.lzh", L"subdir\\subdir2\\hello.txt", UNLHA_ERROR_CANNOT_CREATE},
@@ -59,6 +52,7 @@ const DataFork kDataForks[] = {
     {L"maclha_224\\l1_lh1.lzh", 18092, 0xa33a}, {L"maclha_224\\l2_lh1.lzh", 18092, 0xa33a},
     {L"maclha_224\\l1_lh5.lzh", 18092, 0xa33a}, {L"maclha_224\\l2_lh5.lzh", 18092, 0xa33a},
     {L"maclha_224\\l1_subdir.lzh", 11, 0x39c1},   {L"maclha_224\\l2_subdir.lzh", 11, 0x39c1},
+    {L"maclha_224\\l1_full_subdir.lzh", 11, 0x39c1}, {L"maclha_224\\l2_full_subdir.lzh", 11, 0x39c1},
 };
 
 int ExpectedResult(const std::wstring& archive, const LzhEntryInfo& info) {
@@ -165,7 +159,7 @@ TEST(Unlha32, WritesMemberPathsLongerThanMaxPath) {
   } rows[] = {
       {deep + "/", "", "-lhd-", Widen(deep + "/"), UNLHA_OK},
       {deep + "/near.txt", "near", "-lh0-", Widen(deep + "/near.txt"), UNLHA_OK},
-      {deep + "/dots. ./t.txt", "dots", "-lh0-", Widen(deep + "/dots/t.txt"), UNLHA_OK},
+      {deep + "/dots. ./t.txt", "dots", "-lh0-", Widen(deep + "/dots___/t.txt"), UNLHA_OK},
       {deeper + "/far.txt", "far", "-lh0-", Widen(deeper + "/far.txt"), UNLHA_OK},
       {deep + "/../../../../escape.txt", "out", "-lh0-", L"", UNLHA_ERROR_UNSAFE_NAME},
   };
@@ -180,7 +174,8 @@ TEST(Unlha32, WritesMemberPathsLongerThanMaxPath) {
   ASSERT_EQ(listing.entries.size(), std::size(rows));
   for (size_t i = 0; i < std::size(rows); ++i) {
     const auto& row = rows[i];
-    const std::wstring name = Widen(row.stored);
+    // Listed as written, a refused name as stored.
+    const std::wstring name = row.written.empty() ? Widen(row.stored) : row.written;
     EXPECT_EQ(std::wstring(listing.entries[i].name), name.substr(0, UNLHA_MAX_NAME)) << row.stored;
     std::wstring member = name;
     std::replace(member.begin(), member.end(), L'/', L'\\');
@@ -282,6 +277,108 @@ TEST(Unlha32, StreamsAMemberWithoutHoldingIt) {
   uint64_t size = 0;
   EXPECT_EQ(FileCrc16(folder / L"out\\BIG.BIN", size), crc);
   EXPECT_EQ(size, uint64_t(kBlocks) * kNoiseBlock);
+}
+
+// --- attributes and times of the files --------------------------------------------------------
+
+constexpr DWORD kShownAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+
+// A member made on MS-DOS or its kin gives its file the read-only, hidden and system attributes
+// of its header (the base header's byte, or extended header 0x40 where there is one), and the
+// file still gets the member's time; other systems give none. A second command replaces such a
+// file as it replaces any.
+TEST(Unlha32, MembersFromMsDosGiveTheirFilesTheirAttributes) {
+  const struct {
+    const char* name;
+    unsigned char attributes;
+    char system;               // of a level-2 header; 0 for level 0, which names none
+    std::string dosExtension;  // the data of extended header 0x40, if any
+    DWORD shown;
+  } rows[] = {
+      {"level0-ro", 0x21, 0, "", FILE_ATTRIBUTE_READONLY},
+      {"level0-hidden-system", 0x26, 0, "", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
+      {"level0-archive", 0x20, 0, "", 0},
+      {"msdos-all", 0x27, 'M', "", kShownAttributes},
+      {"msdos-extension", 0x20, 'M', std::string("\x03\x00", 2), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN},
+      {"windows-nt-hidden", 0x22, 'W', "", FILE_ATTRIBUTE_HIDDEN},
+      {"unix", 0x27, 'U', "", 0},
+      // Amiga's protection bits stand where MS-DOS keeps its attributes.
+      {"amiga", 0x02, 'A', std::string("\x02\x00", 2), 0},
+  };
+  std::vector<LzhMember> members = {{"plain.txt", "plain"}};
+  for (const auto& row : rows) {
+    LzhMember member{std::string(row.name) + ".txt", row.name};
+    member.attributes = row.attributes;
+    // An extended header makes the header a level-2 one, which names its system: the code
+    // page's (0x46, 932) where no 0x40 is wanted.
+    if (row.system != 0) {
+      member.system = row.system;
+      member.extensions.push_back(row.dosExtension.empty() ? std::string("\x46\xa4\x03\x00\x00", 5)
+                                                           : "\x40" + row.dosExtension);
+    }
+    members.push_back(member);
+  }
+  TempFolder folder;
+  const std::wstring archive = folder / L"attributes.lzh";
+  ASSERT_TRUE(WriteBytes(archive, MakeLzh(members)));
+  Unlha().setCodePage(932);
+  for (int run = 0; run < 2; ++run) {
+    for (const LzhMember& member : members) {
+      ASSERT_EQ(Extract(archive, folder / L"out", Widen(member.name)), UNLHA_OK) << member.name << ", run " << run;
+    }
+    for (const auto& row : rows) {
+      const std::wstring path = folder / L"out\\" + Widen(row.name) + L".txt";
+      SCOPED_TRACE(Utf8(path) + ", run " + std::to_string(run));
+      EXPECT_EQ(row.shown, GetFileAttributesW(path.c_str()) & kShownAttributes);
+      EXPECT_EQ(row.name, ReadBytes(path));
+    }
+    // A read-only file has its time as any other: level 0's in local time, level 2's in UTC
+    // (2025-01-01 00:00).
+    EXPECT_EQ(ModifiedTicks(folder / L"out\\plain.txt"), ModifiedTicks(folder / L"out\\level0-ro.txt"));
+    EXPECT_EQ(116444736000000000ull + 1735689600ull * 10000000ull, ModifiedTicks(folder / L"out\\msdos-all.txt"));
+  }
+}
+
+// Two members of one name, and a folder: -i picks one by its place among those of its name, -o
+// writes it under another name, taken as a member's name is (a trailing dot as '_'), so that a
+// caller can write members side by side that Windows would take as one file.
+TEST(Unlha32, TheCommandPicksAMemberOfANameAndWritesItUnderAnother) {
+  TempFolder folder;
+  const std::wstring archive = folder / L"twins.lzh";
+  ASSERT_TRUE(WriteBytes(archive, MakeLzh({{"a.txt", "first"}, {"a.txt", "second"}, {"dir/", "", {}, "-lhd-"}})));
+  const struct {
+    const wchar_t* switches;
+    const wchar_t* member;
+    int result;
+    const wchar_t* written;  // under the destination, with what it holds
+    const char* data;        // null for a folder
+  } rows[] = {
+      {L"", L"a.txt", UNLHA_OK, L"a.txt", "second"},
+      {L"-i 1", L"a.txt", UNLHA_OK, L"a.txt", "first"},
+      {L"-i 2", L"a.txt", UNLHA_OK, L"a.txt", "second"},
+      {L"-i 1 -o \"a (2).txt\"", L"a.txt", UNLHA_OK, L"a (2).txt", "first"},
+      {L"-o \"sub\\b.\"", L"a.txt", UNLHA_OK, L"sub\\b_", "second"},
+      {L"-o \"dir (2)\\\"", L"dir\\", UNLHA_OK, L"dir (2)\\", nullptr},
+      {L"-i 3", L"a.txt", UNLHA_ERROR_MEMBER_NOT_FOUND, nullptr, nullptr},
+      {L"-o \"..\\up.txt\"", L"a.txt", UNLHA_ERROR_UNSAFE_NAME, nullptr, nullptr},
+  };
+  for (const auto& row : rows) {
+    TempFolder destination;
+    const std::wstring command = std::wstring(L"x -n ") + row.switches + L" \"" + archive + L"\" \"" + destination.path() +
+                                 L"\" \"" + row.member + L"\"";
+    wchar_t output[256];
+    EXPECT_EQ(Unlha().command(nullptr, command.c_str(), output, 256), row.result) << Narrow(command);
+    std::vector<std::wstring> tree;
+    if (row.written != nullptr) {
+      tree.push_back(row.written);
+      const size_t folderEnd = tree.back().find(L'\\');
+      if (folderEnd != std::wstring::npos && folderEnd + 1 < tree.back().size()) {
+        tree.insert(tree.begin(), tree.back().substr(0, folderEnd + 1));
+      }
+    }
+    EXPECT_EQ(ListTree(destination.path()), tree) << Narrow(command);
+    if (row.data != nullptr) EXPECT_EQ(ReadBytes(destination / row.written), row.data) << Narrow(command);
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Scoped.h"
 #include "tests/support/LzhMaker.h"
 #include "tests/support/TestSupport.h"
 #include "tests/unlha32/Unlha32Support.h"
@@ -23,7 +24,8 @@ struct RegressionCase {
 };
 
 const RegressionCase kRegressions[] = {
-    {L"abspath.lzh", {UNLHA_ERROR_UNSAFE_NAME}, {}},
+    // A name from the root, "/tmp/absolute_path.txt": written below the destination.
+    {L"abspath.lzh", {UNLHA_OK}, {L"tmp\\", L"tmp\\absolute_path.txt"}},
     // A name with a terminal escape sequence, in /tmp.
     {L"badterm.lzh", {UNLHA_ERROR_UNSAFE_NAME}, {}},
     {L"dir.lzh", {UNLHA_OK}, {L"dir\\"}},
@@ -94,12 +96,12 @@ const HostileName kHostileNames[] = {
     {"bell\x07.txt", L"bell\x07.txt", UNLHA_ERROR_UNSAFE_NAME},
     {"..\\up:x.txt", L"..\\up_x.txt", UNLHA_ERROR_UNSAFE_NAME},
     {"CON:", L"CON_", UNLHA_OK},
-    {"nul.txt:x", L"nul.txt_x", UNLHA_ERROR_UNSAFE_NAME},
-    {"\\\\srv\\share:x", L"\\\\srv\\share_x", UNLHA_ERROR_UNSAFE_NAME},
+    {"nul.txt:x", L"_nul.txt_x", UNLHA_OK},
+    {"\\\\srv\\share:x", L"srv\\share_x", UNLHA_OK},
 };
 
-// The listing gives each name as it will be written, ':' and < > " | ? * as '_', and the
-// command takes that name; what is still unsafe is refused.
+// The listing gives each name as it will be written, as Windows keeps it and with ':' and
+// < > " | ? * as '_', and the command takes that name; what is still unsafe is refused.
 TEST(Unlha32, NamesWindowsCannotHoldAreListedAndWrittenWithUnderscores) {
   std::vector<LzhMember> members;
   for (const HostileName& row : kHostileNames) members.push_back({row.stored, "data"});
@@ -292,6 +294,26 @@ TEST(Unlha32, AMemberThatDeclaresMoreThanItsDataFailsWhenTheDataEnds) {
     EXPECT_LE(progress.reports.back(), first.size + 2 * kBlock) << row.method;
     EXPECT_TRUE(ListTree(destination.path()).empty()) << row.method;
   }
+}
+
+// --- a destination that holds devices -------------------------------------------------------
+
+// Under Wine, Z:\dev is Linux's /dev: a member named after a device there is refused, and the
+// device is neither written, nor replaced by a file put beside it, nor deleted.
+TEST(Unlha32, AMemberNamedAfterADeviceInTheDestinationIsRefused) {
+  TempFolder folder;
+  const std::wstring archive = folder / L"devices.lzh";
+  ASSERT_TRUE(WriteBytes(archive, MakeLzh({{"null", "data"}, {"full", "data"}})));
+  for (const wchar_t* device : {L"null", L"full"}) {
+    EXPECT_EQ(Extract(archive, L"Z:\\dev", device), UNLHA_ERROR_CANNOT_CREATE) << Narrow(device);
+    ScopedFileHandle opened(CreateFileW((std::wstring(L"Z:\\dev\\") + device).c_str(), 0,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+    EXPECT_EQ(opened ? GetFileType(opened.get()) : FILE_TYPE_UNKNOWN, DWORD(FILE_TYPE_CHAR)) << Narrow(device);
+  }
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW(L"Z:\\dev\\~*.tmp", &found);
+  if (search != INVALID_HANDLE_VALUE) FindClose(search);
+  EXPECT_EQ(search, INVALID_HANDLE_VALUE) << Narrow(found.cFileName);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "common/MemberPath.h"
+#include "common/WindowsNames.h"
 #include "tests/support/TestSupport.h"
 #include "tests/unlha32/Unlha32Support.h"
 
@@ -85,11 +87,12 @@ std::wstring Lowered(std::wstring text) {
   return text;
 }
 
-// lhasa reports "/" for every separator and lower-cases a name that has no small letter.
+// lhasa reports "/" for every separator and lower-cases a name that has no small letter; ours
+// are as Windows keeps them (a leading separator gone).
 bool SameName(const LzhEntryInfo& info, const std::string& dumped) {
   std::wstring ours = info.name;
   std::replace(ours.begin(), ours.end(), L'\\', L'/');
-  const std::wstring expected = Decoded(dumped, 932);
+  const std::wstring expected = WritableMemberName(WindowsMemberName(Decoded(dumped, 932).c_str()).c_str());
   return ours == expected || (!HasLowerCase(ours) && Lowered(ours) == expected);
 }
 

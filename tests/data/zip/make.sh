@@ -49,5 +49,5 @@ seven aes256_lzma.zip -mem=AES256 -mm=LZMA -psecret small.txt
 python3 "$out/samples.py" ae1 ae2.zip small.txt "$out/aes256_ae1.zip"
 python3 "$out/samples.py" ae1 ae2.zip small.txt "$out/aes256_ae1_badcrc.zip" badcrc
 # A password whose code page 932 bytes pass the check byte of an archive made with its UTF-8
-# bytes: the password that it prints goes into README.md and ZipDataTest.cpp.
+# bytes: the password that it prints goes into README.md and ZipMemberDataTest.cpp.
 python3 "$out/samples.py" twin "$out/password_twin.zip" small.txt

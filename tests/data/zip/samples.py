@@ -7,8 +7,8 @@
         1 and PLAIN's CRC in both headers (that CRC with its bits flipped for badcrc); the
         encrypted data and its authentication code stay as they were
 
-ZipDataTest.cpp makes the same contents to compare with: Text(n) is lines of words picked by a
-linear congruential generator from seed 1, cut to n bytes; Noise(n) is n bytes of the same
+ZipMemberDataTest.cpp makes the same contents to compare with: Text(n) is lines of words picked
+by a linear congruential generator from seed 1, cut to n bytes; Noise(n) is n bytes of the same
 generator from seed 2.
 """
 import os
