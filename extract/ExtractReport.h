@@ -34,7 +34,7 @@ enum class ExtractOutcome {
 };
 
 // The format of the archive that an extractor opened.
-enum class ArchiveFormat { Zip, Rar, Lzh };
+enum class ArchiveFormat { Zip, Rar, Alz, Lzh };
 
 // What went wrong. The first five stand under the line of the member they concern, which comes
 // first; the others are lines of their own.
