@@ -1,16 +1,21 @@
 #include "extract/alz/ExtractAlz.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/Decode.h"
+#include "common/DownloadMark.h"
 #include "common/MemberPath.h"
+#include "common/OutputFile.h"
 #include "common/Paths.h"
-#include "common/Scoped.h"
 #include "common/Text.h"
+#include "common/WindowsNames.h"
 #include "extract/ArchivePassword.h"
+#include "extract/FolderTimes.h"
 #include "extract/OrderedWriter.h"
+#include "extract/WrittenNames.h"
 #include "extract/alz/AlzArchive.h"
 #include "extract/zip/ZipTime.h"
 
@@ -34,6 +39,8 @@ struct Walk {
   const wchar_t* destination;
   unsigned codePage;
   ArchivePassword password;
+  FolderTimes folders;    // of the folder entries
+  WrittenNames written;   // the run's names
   size_t index = 0;      // the current member
   AlzEntry entry;        // ... its header
   std::wstring name;     // ... its name as written
@@ -44,14 +51,17 @@ struct Walk {
 // The current member's line, once.
 void Line(Walk& walk) {
   if (walk.lined) return;
-  walk.report.MemberLine(walk.name.c_str(), walk.entry.size, LineShape::SizeAfterComma);
+  walk.report.MemberLine(walk.name.c_str(), walk.entry.size);
   walk.lined = true;
 }
 
 // The attributes that a written file gets beyond those of a new file.
-DWORD AttributesToSet(const AlzEntry& entry) {
-  const DWORD kept = entry.attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
-  return kept != 0 ? kept | (entry.attributes & FILE_ATTRIBUTE_ARCHIVE) : 0;
+DWORD MemberAttributes(const AlzEntry& entry) { return FileAttributesFromDos(entry.attributes); }
+
+std::optional<FILETIME> MemberTime(const AlzEntry& entry) {
+  FILETIME modified;
+  if (!ZipMemberTime(entry.dosTime, nullptr, 0, modified)) return std::nullopt;
+  return modified;
 }
 
 // Takes a member's data up to its declared size: more is damage, and halts the member, as a
@@ -98,9 +108,7 @@ class MemorySink final : public BoundedSink {
 // Writes a large member into its file as it comes, kCopyBytes at a time.
 class FileSink final : public BoundedSink {
  public:
-  // A device is never written, as if the write had failed.
-  FileSink(ExtractReport& report, uint64_t size, HANDLE file) : BoundedSink(report, size), file_(file) {
-    failed = GetFileType(file) != FILE_TYPE_DISK;
+  FileSink(ExtractReport& report, uint64_t size, OutputFile& file) : BoundedSink(report, size), file_(file) {
     buffer_.reserve(kCopyBytes);
   }
   // Writes what is held.
@@ -121,24 +129,13 @@ class FileSink final : public BoundedSink {
   }
 
   void Write(const uint8_t* data, size_t size) {
-    DWORD done = 0;
-    failed = failed || !WriteFile(file_, data, DWORD(size), &done, nullptr) || done != size;
+    failed = failed || !file_.Write(data, size);
     if (!failed) report_.BytesWritten(size);
   }
 
-  HANDLE file_;
+  OutputFile& file_;
   std::vector<uint8_t> buffer_;
 };
-
-bool MemberTime(const AlzEntry& entry, FILETIME& modified) { return ZipMemberTime(entry.dosTime, nullptr, 0, modified); }
-
-// Closes and deletes a file whose writing went wrong part-way, so that nothing cut stays behind
-// looking whole; a device is never deleted.
-void Discard(ScopedFileHandle& file, const std::wstring& openable) {
-  const bool onDisk = GetFileType(file.get()) == FILE_TYPE_DISK;
-  file.reset();
-  if (onDisk) DeleteFileW(openable.c_str());
-}
 
 // Decodes the member whole and hands it to the writers; its line follows once it is written,
 // damage under it. Data that fails is kept as far as it came, but for an encrypted member's,
@@ -151,52 +148,57 @@ Next PoolMember(Walk& walk, const std::wstring& path, const std::wstring& openab
     return Next::End;
   }
   if (walk.entry.encrypted && result != AlzResult::Ok) return Next::Retry;
-  FILETIME modified;
   OrderedWriter::PooledFile file;
   file.openable = openable;
   file.path = path;
   file.name = walk.name;
   file.size = walk.entry.size;
   file.data = std::move(sink.data);
-  file.modified = MemberTime(walk.entry, modified) ? &modified : nullptr;
-  file.attributes = AttributesToSet(walk.entry);
+  file.modified = MemberTime(walk.entry);
+  file.attributes = MemberAttributes(walk.entry);
   file.damaged = result != AlzResult::Ok || sink.taken != walk.entry.size;
   walk.report.WriteLater(std::move(file));
   return Next::Member;
 }
 
 // Writes a large member into its file here, checked as PoolMember checks. A file that cannot be
-// opened or written fails alone.
+// created or written fails alone, and leaves nothing cut behind.
 Next CopyMember(Walk& walk, const std::wstring& path, const std::wstring& openable) {
   // The files handed to the writers before may be this one.
   walk.report.Settle();
-  ScopedFileHandle file(
-      CreateFileW(openable.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) {
-    // A folder of the member's name is passed over, as the writers pass over one.
-    if (!IsDirectory(openable.c_str())) walk.report.Failed(Failure::CannotOpen, path.c_str(), 0);
+  OutputFile file;
+  const OutputFile::Outcome created = file.Create(openable);
+  // A folder of the member's name is passed over, as the writers pass over one.
+  if (created == OutputFile::Outcome::IsFolder) return Next::Member;
+  if (created == OutputFile::Outcome::CannotCreate) {
+    walk.report.Failed(Failure::CannotOpen, path.c_str(), 0);
     return Next::Member;
   }
   Line(walk);
-  FileSink sink(walk.report, walk.entry.size, file.get());
-  const AlzResult result = walk.archive.Extract(walk.index, sink);
-  sink.Flush();
-  if (sink.stopped || sink.failed || (walk.entry.encrypted && result != AlzResult::Ok)) {
-    Discard(file, openable);
-    if (sink.stopped) walk.report.Stopped();
-    if (sink.failed) walk.report.Failed(Failure::CannotWrite, L"", 0);
-    return sink.stopped ? Next::End : sink.failed ? Next::Member : Next::Retry;
-  }
-  FILETIME modified;
-  if (MemberTime(walk.entry, modified)) SetFileTime(file.get(), nullptr, nullptr, &modified);
-  if (!CloseHandle(file.release())) {
-    DeleteFileW(openable.c_str());
-    walk.report.Failed(Failure::CannotWrite, L"", 0);
+  // A device is never written, as if the write had failed.
+  if (created == OutputFile::Outcome::IsDevice) {
+    walk.report.Failed(Failure::CannotWrite);
     return Next::Member;
   }
-  const DWORD attributes = AttributesToSet(walk.entry);
-  if (attributes != 0) SetFileAttributesW(openable.c_str(), attributes);
-  if (result != AlzResult::Ok || sink.taken != walk.entry.size) walk.report.Failed(Failure::Damaged, L"", 0);
+  FileSink sink(walk.report, walk.entry.size, file);
+  const AlzResult result = walk.archive.Extract(walk.index, sink);
+  sink.Flush();
+  if (sink.stopped) {
+    walk.report.Stopped();
+    return Next::End;
+  }
+  if (sink.failed) {
+    walk.report.Failed(Failure::CannotWrite);
+    return Next::Member;
+  }
+  // Data that fails after the check byte passed says the password was wrong after all.
+  if (walk.entry.encrypted && result != AlzResult::Ok) return Next::Retry;
+  const std::optional<FILETIME> modified = MemberTime(walk.entry);
+  if (!file.Finish(modified ? &*modified : nullptr, MemberAttributes(walk.entry), walk.report.downloadMark())) {
+    walk.report.Failed(Failure::CannotWrite);
+    return Next::Member;
+  }
+  if (result != AlzResult::Ok || sink.taken != walk.entry.size) walk.report.Failed(Failure::Damaged);
   return Next::Member;
 }
 
@@ -207,7 +209,7 @@ Next ReportNoPassword(Walk& walk, ArchivePassword::Answer answer) {
     return Next::End;
   }
   Line(walk);
-  walk.report.Failed(Failure::NeedsPassword, L"", 0);
+  walk.report.Failed(Failure::NeedsPassword);
   return Next::Member;
 }
 
@@ -233,8 +235,19 @@ std::wstring JoinOutputPath(const wchar_t* destination, const std::wstring& name
   return path + name;
 }
 
-// Writes the current member under its name: a folder entry (or a name that ends in a separator)
-// as the folder, a file in the folder before its name's last separator.
+// A folder entry, whose folder is made: it gets its stored time at the run's end.
+Next FolderEntry(Walk& walk, const std::wstring& folder, const std::wstring& path) {
+  if (!walk.report.MakeFolder(folder)) {
+    walk.report.Failed(Failure::CannotOpen, path.c_str(), 0);
+    return Next::Member;
+  }
+  const std::optional<FILETIME> modified = MemberTime(walk.entry);
+  if (modified) walk.folders.Remember(folder, *modified);
+  return Next::Member;
+}
+
+// Writes the current member under its name: one that ends in a separator as the folder, any
+// other as a file in the folder before its name's last separator.
 Next WriteMember(Walk& walk) {
   const std::wstring path = JoinOutputPath(walk.destination, walk.name);
   // A path past MAX_PATH is written in its extended-length form; Windows takes 32 767 characters.
@@ -243,13 +256,7 @@ Next WriteMember(Walk& walk) {
     walk.report.Failed(Failure::CannotOpen, walk.name.c_str(), 0);
     return Next::Member;
   }
-  const bool separated = IsSeparator(openable.back());
-  if (walk.entry.folder || separated) {
-    if (!walk.report.MakeFolder(separated ? openable : openable + L'\\')) {
-      walk.report.Failed(Failure::CannotOpen, path.c_str(), 0);
-    }
-    return Next::Member;
-  }
+  if (IsSeparator(openable.back())) return FolderEntry(walk, openable, path);
   size_t folderLength = openable.size();
   while (folderLength > 0 && !IsSeparator(openable[folderLength - 1])) --folderLength;
   // A folder that cannot be made fails the file's creation, which says so.
@@ -272,15 +279,19 @@ Next ExtractCurrent(Walk& walk) {
   if (!walk.archive.missingPart().empty() && walk.entry.dataStart > walk.archive.joinedBytes()) return Next::Lost;
   walk.report.MemberBegins(walk.entry.size);
   walk.lined = false;
-  // Characters Windows allows in no name are written as '_', as the line shows.
-  walk.name = WritableMemberName(DecodeStoredName(walk.entry.name.data(), walk.entry.name.size(), walk.codePage).c_str());
-  const wchar_t* name = walk.name.c_str();
-  // A name that would leave the destination, that Windows would read as a device, or that holds
-  // a control character, is never written.
-  if (!IsSafeMemberPath(name) || HasForbiddenCharacter(name)) {
-    walk.report.Failed(Failure::CannotOpen, name, 0);
+  const std::wstring decoded = DecodeStoredName(walk.entry.name.data(), walk.entry.name.size(), walk.codePage);
+  // The name as Windows keeps it, with '_' for the characters it allows in no name, as the line
+  // shows.
+  std::wstring writable = WritableMemberName(WindowsMemberName(decoded.c_str()).c_str());
+  // A name that would leave the destination, or that holds a control character, is never
+  // written.
+  if (!IsSafeMemberPath(writable.c_str()) || HasForbiddenCharacter(writable.c_str())) {
+    walk.report.Failed(Failure::CannotOpen, writable.empty() ? decoded.c_str() : writable.c_str(), 0);
     return Next::Member;
   }
+  // A folder entry's name is claimed as a folder's.
+  if (walk.entry.folder && !IsSeparator(writable.back())) writable += L'\\';
+  walk.name = walk.written.Claim(writable);
   if (!walk.entry.folder && walk.entry.method > kLastKnownMethod) {
     walk.report.Failed(Failure::CannotOpen, (walk.name + L" (method " + std::to_wstring(walk.entry.method) + L")").c_str(), 0);
     return Next::Member;
@@ -300,7 +311,29 @@ Next ExtractCurrent(Walk& walk) {
 void Start(ExtractReport& report, const AlzArchive& archive) {
   uint64_t bytes = 0;
   for (size_t i = 0; i < archive.members(); ++i) bytes += archive.Entry(i).size;
-  report.Started(unsigned(archive.members()), bytes);
+  report.Started(ArchiveFormat::Alz, unsigned(archive.members()), bytes);
+}
+
+// Walks the members in turn, until the last or a stop. The headers may break off before the
+// archive's end: the members after the last one read are lost, to damage or to the part that is
+// missing, named once.
+void WalkMembers(Walk& walk) {
+  for (; walk.index < walk.archive.members(); ++walk.index) {
+    // Between members, as members without data ask nowhere else.
+    if (walk.index > 0 && walk.report.StopWanted()) {
+      walk.report.Stopped();
+      return;
+    }
+    const Next next = ExtractCurrent(walk);
+    if (next == Next::End) return;
+    if (next == Next::Lost) break;
+  }
+  if (walk.archive.whole()) return;
+  if (walk.archive.missingPart().empty()) {
+    walk.report.Failed(Failure::ArchiveDamaged);
+  } else if (!walk.partNamed) {
+    walk.report.Failed(Failure::CannotOpen, walk.archive.missingPart().c_str(), 0);
+  }
 }
 
 }  // namespace
@@ -310,24 +343,10 @@ ExtractOutcome ExtractAlz(const ExtractJob& job, ExtractReport& report) {
   if (!archive.Open(job.archive)) return ExtractOutcome::NotThisFormat;
   Start(report, archive);
   OrderedWriter ordered(report);
+  ordered.SetDownloadMark(ReadDownloadMark(job.archive));
   Walk walk(ordered, archive, job);
-  for (; walk.index < archive.members(); ++walk.index) {
-    // Between members, as members without data ask nowhere else.
-    if (walk.index > 0 && ordered.StopWanted()) {
-      ordered.Stopped();
-      return ExtractOutcome::Done;
-    }
-    const Next next = ExtractCurrent(walk);
-    if (next == Next::End) return ExtractOutcome::Done;
-    if (next == Next::Lost) break;
-  }
-  // The headers break off before the archive's end: the members after the last one read are
-  // lost, to damage or to the part that is missing, named once.
-  if (archive.whole()) return ExtractOutcome::Done;
-  if (archive.missingPart().empty()) {
-    ordered.Failed(Failure::ArchiveDamaged, L"", 0);
-  } else if (!walk.partNamed) {
-    ordered.Failed(Failure::CannotOpen, archive.missingPart().c_str(), 0);
-  }
+  WalkMembers(walk);
+  ordered.Finish();
+  walk.folders.Apply();
   return ExtractOutcome::Done;
 }

@@ -60,11 +60,13 @@ TEST(ExtractAlz, NotAnAlzIsLeftToTheNextFormat) {
   for (const auto& c : cases) {
     ASSERT_TRUE(WriteBytes(temp / c.name, c.bytes));
     RecordingReport report;
-    EXPECT_TRUE(ExtractWith(ExtractAlz, temp / c.name, temp / L"out", 0, &report).lines.empty()) << Utf8(c.name);
+    EXPECT_EQ(std::vector<std::wstring>{L"NotThisFormat"},
+              ExtractWith(ExtractAlz, temp / c.name, temp / L"out", 0, &report).lines)
+        << Utf8(c.name);
     EXPECT_FALSE(report.started) << Utf8(c.name);
   }
   ASSERT_TRUE(MakeZip(temp / L"a.zip", {{"a.txt", "a"}}));
-  EXPECT_TRUE(ExtractWith(ExtractAlz, temp / L"a.zip", temp / L"out").lines.empty());
+  EXPECT_EQ(std::vector<std::wstring>{L"NotThisFormat"}, ExtractWith(ExtractAlz, temp / L"a.zip", temp / L"out").lines);
   EXPECT_FALSE(FolderExists(temp / L"out"));
 }
 
@@ -87,14 +89,14 @@ TEST(ExtractAlz, NamesAreDecodedFromTheChosenCodePage) {
                   {Encode(L"빈 폴더", 949) + "-" + std::to_string(c.codePage), "", kAlzStored, true},
                   {"unmarked folder\\", "", kAlzStored},
                   {"plain.txt", "ascii"}});
-    const Extraction run = ExtractAlone(ExtractAlz, temp.path(), archive, c.row);
-    EXPECT_EQ(Ended({c.file + std::wstring(L",19bytes"), L"plain.txt,5bytes"}), run.lines) << c.codePage;
+    const Recorded run = ExtractAlone(ExtractAlz, temp.path(), archive, c.row);
+    EXPECT_EQ(Done({c.file + std::wstring(L" 19"), L"plain.txt 5"}), run.lines) << c.codePage;
     EXPECT_EQ("written in its page", ReadBytes(temp / (L"out\\" + std::wstring(c.file)))) << c.codePage;
     EXPECT_TRUE(FolderExists(temp / (L"out\\" + std::wstring(c.folder)))) << c.codePage;
     EXPECT_TRUE(FolderExists(temp / L"out\\unmarked folder")) << c.codePage;
     EXPECT_EQ(5u, run.tree.size()) << c.codePage;
     // Another row reads other characters from the same bytes.
-    const Extraction other = ExtractAlone(ExtractAlz, temp.path(), archive, c.row == k949 ? k932 : k949);
+    const Recorded other = ExtractAlone(ExtractAlz, temp.path(), archive, c.row == k949 ? k932 : k949);
     ASSERT_EQ(3u, other.lines.size()) << c.codePage;
     EXPECT_NE(run.lines[0], other.lines[0]) << c.codePage;
   }
@@ -125,13 +127,13 @@ TEST(ExtractAlz, EveryMethodComesOutWhole) {
     AlzMember member{c.name, c.data, c.method};
     member.sizeBytes = c.sizeBytes;
     members.push_back(member);
-    lines.push_back(Widen(c.name) + L"," + std::to_wstring(c.data.size()) + L"bytes");
+    lines.push_back(Widen(c.name) + L" " + std::to_wstring(c.data.size()));
     total += c.data.size();
   }
   TempFolder temp;
   RecordingReport report;
-  const Extraction run = ExtractWith(ExtractAlz, WriteAlz(temp, L"methods.alz", members), temp / L"out", 0, &report);
-  EXPECT_EQ(Ended(lines), run.lines);
+  const Recorded run = ExtractWith(ExtractAlz, WriteAlz(temp, L"methods.alz", members), temp / L"out", 0, &report);
+  EXPECT_EQ(Done(lines), run.lines);
   for (const auto& c : cases) EXPECT_TRUE(ReadBytes(temp / (L"out\\" + Widen(c.name))) == c.data) << c.name;
   EXPECT_EQ(std::size(cases), report.totalMembers);
   EXPECT_EQ(total, report.totalBytes);
@@ -153,16 +155,17 @@ TEST(ExtractAlz, UnsafeAndForbiddenNamesAreHandledAsInEveryFormat) {
     const char* stored;
     std::wstring line;
   } cases[] = {
-      {"..\\evil.txt", kOpenFailed + std::wstring(L"..\\evil.txt")},
-      {"a\\..\\..\\evil.txt", kOpenFailed + std::wstring(L"a\\..\\..\\evil.txt")},
-      {"\\evil.txt", kOpenFailed + std::wstring(L"\\evil.txt")},
-      {"CON", kOpenFailed + std::wstring(L"CON")},
-      {"x\\NUL.txt", kOpenFailed + std::wstring(L"x\\NUL.txt")},
-      {"tab\tname.txt", kOpenFailed + std::wstring(L"tab\tname.txt")},
-      {"C:evil.txt", L"C_evil.txt,1bytes"},
-      {"a<b>.txt", L"a_b_.txt,1bytes"},
-      {"what?.txt", L"what_.txt,1bytes"},
-      {"good.txt", L"good.txt,1bytes"},
+      {"..\\evil.txt", L"CannotOpen ..\\evil.txt"},
+      {"a\\..\\..\\evil.txt", L"CannotOpen a\\..\\..\\evil.txt"},
+      // A leading separator goes, and a device's name gets '_' in front, as in every format.
+      {"\\evil.txt", L"evil.txt 1"},
+      {"CON", L"_CON 1"},
+      {"x\\NUL.txt", L"x\\_NUL.txt 1"},
+      {"tab\tname.txt", L"CannotOpen tab\tname.txt"},
+      {"C:evil.txt", L"C_evil.txt 1"},
+      {"a<b>.txt", L"a_b_.txt 1"},
+      {"what?.txt", L"what_.txt 1"},
+      {"good.txt", L"good.txt 1"},
   };
   std::vector<AlzMember> members;
   std::vector<std::wstring> lines;
@@ -172,9 +175,11 @@ TEST(ExtractAlz, UnsafeAndForbiddenNamesAreHandledAsInEveryFormat) {
   }
   TempFolder temp;
   ASSERT_TRUE(CreateDirectoryW((temp / L"deep").c_str(), nullptr));
-  const Extraction run = ExtractWith(ExtractAlz, WriteAlz(temp, L"evil.alz", members), temp / L"deep\\out\\");
-  EXPECT_EQ(Ended(lines), run.lines);
-  EXPECT_EQ((std::vector<std::wstring>{L"C_evil.txt", L"a_b_.txt", L"good.txt", L"what_.txt"}), run.tree);
+  const Recorded run = ExtractWith(ExtractAlz, WriteAlz(temp, L"evil.alz", members), temp / L"deep\\out\\");
+  EXPECT_EQ(Done(lines), run.lines);
+  EXPECT_EQ((std::vector<std::wstring>{L"C_evil.txt", L"_CON", L"a_b_.txt", L"evil.txt", L"good.txt", L"what_.txt", L"x\\",
+                                       L"x\\_NUL.txt"}),
+            run.tree);
 }
 
 // Without a password (취소), each encrypted member gets its line and the reason under it, nothing
@@ -186,9 +191,9 @@ TEST(ExtractAlz, EncryptedMembersWithoutThePasswordAreSkippedAndTheWalkGoesOn) {
                                          {"open.txt", "open"},
                                          {"large secret.bin", Noise(1 << 21, 6), kAlzStored, false, 0x20, 0, "pass"}});
   RecordingReport report;
-  const Extraction run = ExtractWith(ExtractAlz, archive, temp / L"out", 0, &report);
-  EXPECT_EQ(Ended({L"secret.txt,11bytes", kNeedsPassword, L"open.txt,4bytes", L"large secret.bin,2097152bytes",
-                   kNeedsPassword}),
+  const Recorded run = ExtractWith(ExtractAlz, archive, temp / L"out", 0, &report);
+  EXPECT_EQ(Done({L"secret.txt 11", L"  NeedsPassword", L"open.txt 4", L"large secret.bin 2097152",
+                   L"  NeedsPassword"}),
             run.lines);
   EXPECT_EQ((std::vector<std::wstring>{L"open.txt"}), run.tree);
   EXPECT_EQ(std::vector<bool>{false}, report.asked);
@@ -209,8 +214,8 @@ TEST(ExtractAlz, PasswordsAreAskedForOnceAndAgainWhenWrong) {
                 {"bzip2.txt", std::string(4000, 'z'), kAlzBzip2, false, 0x20, 0, "one"},
                 {"large.bin", large, kAlzDeflate, false, 0x20, 0, "one"},
                 {"two.txt", "second secret", kAlzDeflate, false, 0x20, 0, second.c_str()}});
-  const std::vector<std::wstring> opened = {L"one.txt,12bytes", L"open.txt,4bytes", L"again.txt,13bytes",
-                                            L"bzip2.txt,4000bytes", L"large.bin,1500000bytes"};
+  const std::vector<std::wstring> opened = {L"one.txt 12", L"open.txt 4", L"again.txt 13",
+                                            L"bzip2.txt 4000", L"large.bin 1500000"};
   const struct {
     const char* what;
     std::vector<const wchar_t*> answers;
@@ -218,19 +223,19 @@ TEST(ExtractAlz, PasswordsAreAskedForOnceAndAgainWhenWrong) {
     std::wstring last;
     size_t files;
   } cases[] = {
-      {"right, then the second one", {L"one", L"두 번째"}, {false, true}, L"two.txt,13bytes", 6},
-      {"wrong, right, then cancelled at the second", {L"wrong", L"one", nullptr}, {false, true, true}, kNeedsPassword, 5},
+      {"right, then the second one", {L"one", L"두 번째"}, {false, true}, L"two.txt 13", 6},
+      {"wrong, right, then cancelled at the second", {L"wrong", L"one", nullptr}, {false, true, true}, L"  NeedsPassword", 5},
   };
   for (const auto& c : cases) {
     TempFolder out;
     RecordingReport report;
     report.passwords = c.answers;
     // The second member's password is in the names' code page, 949.
-    const Extraction run = ExtractWith(ExtractAlz, archive, out / L"out", k949, &report);
+    const Recorded run = ExtractWith(ExtractAlz, archive, out / L"out", k949, &report);
     std::vector<std::wstring> lines = opened;
-    if (c.last == kNeedsPassword) lines.push_back(L"two.txt,13bytes");
+    if (c.last == L"  NeedsPassword") lines.push_back(L"two.txt 13");
     lines.push_back(c.last);
-    EXPECT_EQ(Ended(lines), run.lines) << c.what;
+    EXPECT_EQ(Done(lines), run.lines) << c.what;
     EXPECT_EQ(c.files, run.tree.size()) << c.what;
     EXPECT_EQ(c.asked, report.asked) << c.what;
     EXPECT_EQ("first secret", ReadBytes(out / L"out\\one.txt")) << c.what;
@@ -249,8 +254,8 @@ TEST(ExtractAlz, DataThatFailsAfterTheCheckAsksForThePasswordAgain) {
     ASSERT_TRUE(WriteBytes(temp / L"bad.alz", bytes));
     RecordingReport report;
     report.passwords = {L"pass", L"pass"};
-    const Extraction run = ExtractWith(ExtractAlz, temp / L"bad.alz", temp / L"out", 0, &report);
-    EXPECT_EQ(Ended({L"bad.bin," + std::to_wstring(size) + L"bytes", kNeedsPassword, L"after.txt,1bytes"}), run.lines)
+    const Recorded run = ExtractWith(ExtractAlz, temp / L"bad.alz", temp / L"out", 0, &report);
+    EXPECT_EQ(Done({L"bad.bin " + std::to_wstring(size), L"  NeedsPassword", L"after.txt 1"}), run.lines)
         << size;
     EXPECT_EQ((std::vector<bool>{false, true, true}), report.asked) << size;
     EXPECT_EQ((std::vector<std::wstring>{L"after.txt"}), run.tree) << size;
@@ -263,8 +268,8 @@ TEST(ExtractAlz, AStopWhileThePasswordIsAskedForEndsTheRun) {
       temp, L"s.alz", {{"open.txt", "open"}, {"one.txt", "first secret", kAlzDeflate, false, 0x20, 0, "one"}, {"after.txt", "after"}});
   RecordingReport report;
   report.stopAtQuestion = 0;
-  const Extraction run = ExtractWith(ExtractAlz, archive, temp / L"out", 0, &report);
-  EXPECT_EQ(Ended({L"open.txt,4bytes", kStopped}), run.lines);
+  const Recorded run = ExtractWith(ExtractAlz, archive, temp / L"out", 0, &report);
+  EXPECT_EQ(Done({L"open.txt 4", L"Stopped"}), run.lines);
   EXPECT_EQ((std::vector<std::wstring>{L"open.txt"}), run.tree);
 }
 
@@ -292,30 +297,30 @@ TEST(ExtractAlz, DamageIsReportedWhereItIs) {
   for (size_t i = 4; i < 40; ++i) badDeflate[twoData + i] ^= 0x5A;
   std::string wideSizes = good;
   wideSizes[threeHeader + 11] = char(0xF0);  // fifteen-byte sizes, which no field holds
-  const std::wstring one = L"one.txt,20bytes";
-  const std::wstring twoLine = L"two.txt,20000bytes";
+  const std::wstring one = L"one.txt 20";
+  const std::wstring twoLine = L"two.txt 20000";
   const struct {
     const wchar_t* name;
     std::string bytes;
     std::vector<std::wstring> lines;
   } cases[] = {
-      {L"crc.alz", MakeAlz(badCrc), {one, kDamaged, twoLine, L"three.txt,5bytes"}},
-      {L"deflate.alz", badDeflate, {one, twoLine, kDamaged, L"three.txt,5bytes"}},
-      {L"bzip2.alz", badBzip2, {one, twoLine, kDamaged, L"three.txt,5bytes"}},
-      {L"longer.alz", MakeAlz(longer), {one, L"two.txt,30000bytes", kDamaged, L"three.txt,5bytes"}},
-      {L"shorter.alz", MakeAlz(shorter), {one, L"two.txt,10000bytes", kDamaged, L"three.txt,5bytes"}},
+      {L"crc.alz", MakeAlz(badCrc), {one, L"  Damaged", twoLine, L"three.txt 5"}},
+      {L"deflate.alz", badDeflate, {one, twoLine, L"  Damaged", L"three.txt 5"}},
+      {L"bzip2.alz", badBzip2, {one, twoLine, L"  Damaged", L"three.txt 5"}},
+      {L"longer.alz", MakeAlz(longer), {one, L"two.txt 30000", L"  Damaged", L"three.txt 5"}},
+      {L"shorter.alz", MakeAlz(shorter), {one, L"two.txt 10000", L"  Damaged", L"three.txt 5"}},
       // Cut in the second member's data, at the third's header, and in it.
-      {L"cut-data.alz", good.substr(0, twoData + 500), {one, twoLine, kDamaged, kArchiveDamaged}},
-      {L"cut-header.alz", good.substr(0, threeHeader), {one, twoLine, kArchiveDamaged}},
-      {L"cut-name.alz", good.substr(0, threeHeader + 30), {one, twoLine, kArchiveDamaged}},
-      {L"wide.alz", wideSizes, {one, twoLine, kArchiveDamaged}},
-      {L"end.alz", good.substr(0, good.size() - 4), {one, twoLine, L"three.txt,5bytes", kArchiveDamaged}},
+      {L"cut-data.alz", good.substr(0, twoData + 500), {one, twoLine, L"  Damaged", L"ArchiveDamaged"}},
+      {L"cut-header.alz", good.substr(0, threeHeader), {one, twoLine, L"ArchiveDamaged"}},
+      {L"cut-name.alz", good.substr(0, threeHeader + 30), {one, twoLine, L"ArchiveDamaged"}},
+      {L"wide.alz", wideSizes, {one, twoLine, L"ArchiveDamaged"}},
+      {L"end.alz", good.substr(0, good.size() - 4), {one, twoLine, L"three.txt 5", L"ArchiveDamaged"}},
   };
   for (const auto& c : cases) {
     TempFolder temp;
     ASSERT_TRUE(WriteBytes(temp / c.name, c.bytes));
-    const Extraction run = ExtractAlone(ExtractAlz, temp.path(), temp / c.name);
-    EXPECT_EQ(Ended(c.lines), run.lines) << Utf8(c.name);
+    const Recorded run = ExtractAlone(ExtractAlz, temp.path(), temp / c.name);
+    EXPECT_EQ(Done(c.lines), run.lines) << Utf8(c.name);
     EXPECT_TRUE(FileExists(temp / L"out\\one.txt")) << Utf8(c.name);
   }
   TempFolder temp;
@@ -327,8 +332,8 @@ TEST(ExtractAlz, DamageIsReportedWhereItIs) {
 TEST(ExtractAlz, AnUnknownMethodFailsAloneWithItsNumber) {
   TempFolder temp;
   const std::wstring archive = WriteAlz(temp, L"m.alz", {{"first.txt", "1"}, {"new.bin", "packed", 3}, {"after.txt", "2"}});
-  const Extraction run = ExtractAlone(ExtractAlz, temp.path(), archive);
-  EXPECT_EQ(Ended({L"first.txt,1bytes", kOpenFailed + std::wstring(L"new.bin (method 3)"), L"after.txt,1bytes"}),
+  const Recorded run = ExtractAlone(ExtractAlz, temp.path(), archive);
+  EXPECT_EQ(Done({L"first.txt 1", L"CannotOpen new.bin (method 3)", L"after.txt 1"}),
             run.lines);
 }
 
@@ -357,7 +362,7 @@ TEST(ExtractAlz, FilesKeepTheirMembersTimesAndAttributes) {
   std::vector<AlzMember> members;
   for (const auto& c : cases) members.push_back({c.name, Noise(c.size, 10), kAlzDeflate, false, c.attributes, kDos});
   TempFolder temp;
-  const Extraction run = ExtractAlone(ExtractAlz, temp.path(), WriteAlz(temp, L"t.alz", members));
+  const Recorded run = ExtractAlone(ExtractAlz, temp.path(), WriteAlz(temp, L"t.alz", members));
   ASSERT_EQ(std::size(cases) + 1, run.lines.size());
   for (const auto& c : cases) {
     const std::wstring path = temp / (L"out\\" + Widen(c.name));
@@ -386,8 +391,8 @@ TEST(ExtractAlz, ASplitSetIsReadThroughItsParts) {
     ASSERT_GE(parts.size(), 2u) << c.what;
     TempFolder out;
     RecordingReport report;
-    const Extraction run = ExtractWith(ExtractAlz, parts[0], out / L"out", 0, &report);
-    EXPECT_EQ(Ended({L"first.bin,150000bytes", L"second.bin,150000bytes", L"last.txt,4bytes"}), run.lines) << c.what;
+    const Recorded run = ExtractWith(ExtractAlz, parts[0], out / L"out", 0, &report);
+    EXPECT_EQ(Done({L"first.bin 150000", L"second.bin 150000", L"last.txt 4"}), run.lines) << c.what;
     EXPECT_TRUE(ReadBytes(out / L"out\\first.bin") == first) << c.what;
     EXPECT_TRUE(ReadBytes(out / L"out\\second.bin") == second) << c.what;
     EXPECT_EQ(3u, report.totalMembers) << c.what;
@@ -410,11 +415,11 @@ TEST(ExtractAlz, AMissingPartIsNamedOnce) {
     size_t missing;  // the index of the part taken away; 0 for a last part cut short
     std::vector<std::wstring> lines;
   } cases[] = {
-      {"in data", 60000, 2, {L"first.txt,5bytes", L"big.bin,300000bytes"}},
+      {"in data", 60000, 2, {L"first.txt 5", L"big.bin 300000"}},
       // The second cut falls five or six bytes into the header of last.txt.
-      {"in a header", (lastHeader + 6) / 2, 2, {L"first.txt,5bytes", L"big.bin,300000bytes"}},
-      {"the last cut short", 60000, 0, {L"first.txt,5bytes", L"big.bin,300000bytes", L"last.txt,4bytes",
-                                        L"tail.bin,200000bytes", kDamaged, kArchiveDamaged}},
+      {"in a header", (lastHeader + 6) / 2, 2, {L"first.txt 5", L"big.bin 300000"}},
+      {"the last cut short", 60000, 0, {L"first.txt 5", L"big.bin 300000", L"last.txt 4",
+                                        L"tail.bin 200000", L"  Damaged", L"ArchiveDamaged"}},
   };
   for (const auto& c : cases) {
     TempFolder temp;
@@ -422,43 +427,50 @@ TEST(ExtractAlz, AMissingPartIsNamedOnce) {
     std::vector<std::wstring> lines = c.lines;
     if (c.missing != 0) {
       ASSERT_TRUE(DeleteFileW(parts[c.missing].c_str())) << c.what;
-      lines.push_back(kOpenFailed + parts[c.missing]);
+      lines.push_back(L"CannotOpen " + parts[c.missing]);
     } else {
       ASSERT_TRUE(WriteBytes(parts.back(), ReadBytes(parts.back()).substr(0, 1000))) << c.what;
     }
-    const Extraction run = ExtractAlone(ExtractAlz, temp.path(), parts[0]);
-    EXPECT_EQ(Ended(lines), run.lines) << c.what;
+    const Recorded run = ExtractAlone(ExtractAlz, temp.path(), parts[0]);
+    EXPECT_EQ(Done(lines), run.lines) << c.what;
     EXPECT_EQ("first", ReadBytes(temp / L"out\\first.txt")) << c.what;
   }
 }
 
 TEST(ExtractAlz, AFileThatCannotBeWrittenFailsAloneAndTheWalkGoesOn) {
   TempFolder temp;
-  // The second member's folder would have to be where the first member is a file; the third is
+  // The second member's folder goes beside the first member, a file, as "taken (2)", where a
+  // file that was there before the run is in its way; the small and the large locked file are
   // held open by another program without sharing.
   const std::wstring archive = WriteAlz(temp, L"c.alz",
                                         {{"taken", "1"}, {"taken\\inside.txt", "2"}, {"locked.txt", "new"},
-                                         {"locked.txt", Noise(1200000, 14)}, {"after.txt", "3"}});
+                                         {"large locked.bin", Noise(1200000, 14)}, {"after.txt", "3"}});
   ASSERT_TRUE(CreateDirectoryW((temp / L"out").c_str(), nullptr));
-  ASSERT_TRUE(WriteBytes(temp / L"out\\locked.txt", "old"));
-  HANDLE held = CreateFileW((temp / L"out\\locked.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(INVALID_HANDLE_VALUE, held);
-  const Extraction run = ExtractAlone(ExtractAlz, temp.path(), archive);
-  CloseHandle(held);
-  EXPECT_EQ(Ended({L"taken,1bytes", kOpenFailed + temp.path() + L"\\out\\taken\\inside.txt",
-                   kOpenFailed + temp.path() + L"\\out\\locked.txt", kOpenFailed + temp.path() + L"\\out\\locked.txt",
-                   L"after.txt,1bytes"}),
+  ASSERT_TRUE(WriteBytes(temp / L"out\\taken (2)", "before"));
+  std::vector<HANDLE> held;
+  for (const wchar_t* name : {L"out\\locked.txt", L"out\\large locked.bin"}) {
+    ASSERT_TRUE(WriteBytes(temp / name, "old"));
+    held.push_back(CreateFileW((temp / name).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_NE(INVALID_HANDLE_VALUE, held.back());
+  }
+  const Recorded run = ExtractAlone(ExtractAlz, temp.path(), archive);
+  for (HANDLE file : held) CloseHandle(file);
+  EXPECT_EQ(Done({L"taken 1", L"CannotOpen " + temp.path() + L"\\out\\taken (2)\\inside.txt",
+                  L"CannotOpen " + temp.path() + L"\\out\\locked.txt",
+                  L"CannotOpen " + temp.path() + L"\\out\\large locked.bin", L"after.txt 1"}),
             run.lines);
   EXPECT_EQ("old", ReadBytes(temp / L"out\\locked.txt"));
+  EXPECT_EQ("old", ReadBytes(temp / L"out\\large locked.bin"));
+  EXPECT_EQ("before", ReadBytes(temp / L"out\\taken (2)"));
 }
 
 TEST(ExtractAlz, AShortWriteIsReportedAndTheWalkGoesOn) {
-  // Under Wine, Z:\dev\full refuses every write as a full disk does; it is a device, which is
-  // never deleted.
+  // Under Wine, Z:\dev\full refuses every write as a full disk does, a large member's and a
+  // small one's; it is a device, which is never deleted, and so is Z:\dev\null.
   TempFolder temp;
-  const std::wstring archive = WriteAlz(temp, L"w.alz", {{"full", Noise(1200000, 15)}, {"full", "2"}});
-  EXPECT_EQ(Ended({L"full,1200000bytes", kCannotWrite, L"full,1bytes", kCannotWrite}),
-            ExtractWith(ExtractAlz, archive, L"Z:\\dev").lines);
+  const std::wstring archive = WriteAlz(temp, L"w.alz", {{"full", Noise(1200000, 15)}, {"null", "2"}});
+  EXPECT_EQ(Done({L"full 1200000", L"  CannotWrite", L"null 1", L"  CannotWrite"}),
+            RecordedLines(ExtractAlz, archive, L"Z:\\dev"));
 }
 
 // Many small members, written by the pool's threads: the lines come in archive order, each once
@@ -469,12 +481,12 @@ TEST(ExtractAlz, ABurstOfSmallFilesIsLoggedInOrderAndStopsCleanly) {
   for (int i = 0; i < 300; ++i) {
     const std::string name = "many\\" + std::to_string(i) + ".txt";
     members.push_back({name, std::string(2000, char('a' + i % 26))});
-    lines.push_back(Widen(name) + L",2000bytes");
+    lines.push_back(Widen(name) + L" 2000");
   }
   TempFolder temp;
   const std::wstring archive = WriteAlz(temp, L"many.alz", members);
-  const Extraction run = ExtractAlone(ExtractAlz, temp.path(), archive);
-  EXPECT_EQ(Ended(lines), run.lines);
+  const Recorded run = ExtractAlone(ExtractAlz, temp.path(), archive);
+  EXPECT_EQ(Done(lines), run.lines);
   EXPECT_EQ(301u, run.tree.size());
   std::vector<AlzMember> flat;
   for (int i = 0; i < 400; ++i) flat.push_back({std::to_string(i) + ".txt", std::string(2000, 'x')});
