@@ -31,7 +31,7 @@
 // Threads. A run has one thread, the dialog's: the dialog's Extract handler calls the extractor,
 // and every report call, here and in the dialog's report behind this one, comes on that thread,
 // the libraries' callbacks too (UnRAR decodes on threads of its own but calls back on its
-// caller's; UNLHA32.DLL calls back on the thread that called it).
+// caller's; unalz and UNLHA32.DLL call back on the thread that called them).
 // - The writers, WriterPool's threads, only write files (create, write, mark, stamp, close, or
 //   delete what failed); what became of a file is reported here, on the run's thread, in its
 //   turn.

@@ -12,7 +12,7 @@ struct ExtractRequest {
 };
 
 // The Extract command: clears the stop request and the progress text, tests the request, and
-// offers the archive to the ZIP, RAR and LZH extractors in turn, telling the user in a box when
+// offers the archive to the ZIP, RAR, ALZ and LZH extractors in turn, telling the user in a box when
 // the inputs are wrong or none of them takes it. Every run that gets past the input tests ends
 // with "종료".
 void RunExtract(const RunWindows& windows, RunControl& control, const ExtractRequest& request);
