@@ -164,22 +164,9 @@ Next PoolMember(Walk& walk, const std::wstring& path, const std::wstring& openab
 // Writes a large member into its file here, checked as PoolMember checks. A file that cannot be
 // created or written fails alone, and leaves nothing cut behind.
 Next CopyMember(Walk& walk, const std::wstring& path, const std::wstring& openable) {
-  // The files handed to the writers before may be this one.
-  walk.report.Settle();
   OutputFile file;
-  const OutputFile::Outcome created = file.Create(openable);
   // A folder of the member's name is passed over, as the writers pass over one.
-  if (created == OutputFile::Outcome::IsFolder) return Next::Member;
-  if (created == OutputFile::Outcome::CannotCreate) {
-    walk.report.Failed(Failure::CannotOpen, path.c_str(), 0);
-    return Next::Member;
-  }
-  Line(walk);
-  // A device is never written, as if the write had failed.
-  if (created == OutputFile::Outcome::IsDevice) {
-    walk.report.Failed(Failure::CannotWrite);
-    return Next::Member;
-  }
+  if (!walk.report.CreateLarge(file, openable, path, [&walk] { Line(walk); })) return Next::Member;
   FileSink sink(walk.report, walk.entry.size, file);
   const AlzResult result = walk.archive.Extract(walk.index, sink);
   sink.Flush();
