@@ -17,7 +17,7 @@ std::wstring GuidePath() {
 
 std::wstring AboutText(const wchar_t* homePage) {
   std::wstring text =
-      L"이 프로그램은 외국어(일본어/중국어)로 된 .ZIP/.RAR./.LZH 파일의 압축을 해제하는 프로그램 입니다."
+      L"이 프로그램은 외국어(일본어/중국어)로 된 .ZIP/.RAR./.LZH/.ALZ 파일의 압축을 해제하는 프로그램 입니다."
       L"\r\n\r\n버전 : " VELK_VERSION_TEXT L"\r\n";
   if (*homePage != 0) return text + L"홈페이지 : " + homePage;
   return text + L"사용법 : velk.exe와 같은 폴더의 " + kGuideName;

@@ -25,10 +25,11 @@ namespace {
 
 // Pairs of label and pattern; the literal's own terminator closes the list.
 const wchar_t kArchiveFilter[] =
-    L"지원하는 파일\0*.ZIP;*.RAR;*.LZH;*.LHA\0"
+    L"지원하는 파일\0*.ZIP;*.RAR;*.LZH;*.LHA;*.ALZ\0"
     L"ZIP파일\0*.ZIP\0"
     L"RAR파일\0*.RAR\0"
     L"LZH파일\0*.LZH;*.LHA\0"
+    L"ALZ파일\0*.ALZ\0"
     L"모든파일\0*.*\0";
 
 // Puts the first archive in the fields and lets its names choose and preview the code page;

@@ -25,6 +25,7 @@
 #include "common/Text.h"
 #include "extract/zip/ZipFile.h"
 #include "run/Log.h"
+#include "tests/support/AlzMaker.h"
 #include "tests/support/DialogHost.h"
 
 namespace {
@@ -164,6 +165,23 @@ int MakeZipArchive(const wchar_t* path, uint64_t totalBytes, int smallFiles, int
   for (const Member& member : Layout(totalBytes, smallFiles, perFolder)) ok = ok && AddToZip(zip, member, chunk);
   ok = zipClose(zip, nullptr) == ZIP_OK && ok;
   return ok ? 0 : 1;
+}
+
+// The same members in an ALZ archive, deflated, their names with backslashes as ALZ stores them.
+int MakeAlzArchive(const wchar_t* path, uint64_t totalBytes, int smallFiles, int perFolder) {
+  AlzFileWriter alz(path);
+  std::vector<char> chunk(kChunkBytes);
+  for (const Member& member : Layout(totalBytes, smallFiles, perFolder)) {
+    std::string name = member.name;
+    std::replace(name.begin(), name.end(), '/', '\\');
+    alz.Begin(name, (44u << 25) | (1u << 21) | (1u << 16) | (12u << 11));
+    ForEachChunk(member, chunk, [&alz](const char* data, size_t count) {
+      alz.Write(data, count);
+      return alz.ok();
+    });
+    alz.End();
+  }
+  return alz.Close() ? 0 : 1;
 }
 
 bool WriteToFile(const std::wstring& path, const Member& member, std::vector<char>& chunk) {
@@ -544,8 +562,9 @@ int wmain(int argc, wchar_t** argv) {
   const std::wstring mode = argc > 1 ? argv[1] : L"";
   if (argc == 6 && mode == L"make-zip") return MakeZipArchive(argv[2], Mebibytes(argv[3]), _wtoi(argv[4]), _wtoi(argv[5]));
   if (argc == 6 && mode == L"make-tree") return MakeTree(argv[2], Mebibytes(argv[3]), _wtoi(argv[4]), _wtoi(argv[5]));
-  const bool velk = mode == L"zip-hidden" || mode == L"lzh-hidden" || mode == L"rar-hidden" || mode == L"zip-shown" ||
-                    mode == L"lzh-shown" || mode == L"rar-shown";
+  if (argc == 6 && mode == L"make-alz") return MakeAlzArchive(argv[2], Mebibytes(argv[3]), _wtoi(argv[4]), _wtoi(argv[5]));
+  const bool velk = mode == L"zip-hidden" || mode == L"lzh-hidden" || mode == L"rar-hidden" || mode == L"alz-hidden" ||
+                    mode == L"zip-shown" || mode == L"lzh-shown" || mode == L"rar-shown" || mode == L"alz-shown";
   if (argc == 4 && velk) return RunVelk(argv[1], argv[2], argv[3], mode.size() > 6 && mode.substr(4) == L"shown");
   if (argc == 3 && mode == L"log-lines") return FillLog(_wtoi(argv[2]));
   const size_t blockKib = argc == 5 ? size_t(_wtoi(argv[4])) : mode == L"lzh-plain" ? kLzhBlockKib : kZipBlockKib;
@@ -555,7 +574,8 @@ int wmain(int argc, wchar_t** argv) {
                                                  : nullptr;
   if ((argc == 4 || argc == 5) && plain != nullptr && blockKib > 0) return RunPlain(argv[1], argv[2], argv[3], plain, blockKib);
   fputs("usage: velk_bench make-zip ARCHIVE MIB SMALL-FILES PER-FOLDER | make-tree FOLDER MIB SMALL-FILES PER-FOLDER\n"
-        "       velk_bench zip-shown|zip-hidden|lzh-shown|lzh-hidden|rar-shown|rar-hidden ARCHIVE DEST\n"
+        "       velk_bench make-alz ARCHIVE MIB SMALL-FILES PER-FOLDER\n"
+        "       velk_bench zip-shown|zip-hidden|lzh-shown|lzh-hidden|rar-shown|rar-hidden|alz-shown|alz-hidden ARCHIVE DEST\n"
         "       velk_bench zip-plain|lzh-plain|rar-plain ARCHIVE DEST [BLOCK-KIB]\n"
         "       velk_bench log-lines COUNT\n"
         "  PER-FOLDER 0 puts every small file in one folder. BLOCK-KIB is the plain ZIP and LZH loops' block\n"

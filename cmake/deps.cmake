@@ -31,3 +31,10 @@ velk_import_static(unrar "${VELK_DEPS}/unrar/lib/libunrar.a" "${VELK_DEPS}/unrar
 target_link_libraries(unrar INTERFACE powrprof shlwapi ole32 oleaut32 wbemuuid normaliz)
 
 velk_import_static(lhasa "${VELK_DEPS}/lhasa/lib/liblhasa.a" "${VELK_DEPS}/lhasa/include")
+
+# ALZ archives: the unalz library over zlib and ALZ's variant of bzip2, which takes the rest of
+# libbz2.
+velk_import_static(bzip2_alz "${VELK_DEPS}/bzip2/lib/libbz2_alz.a" "${VELK_DEPS}/bzip2/include")
+target_link_libraries(bzip2_alz INTERFACE bzip2)
+velk_import_static(unalz "${VELK_DEPS}/unalz/lib/libunalz.a" "${VELK_DEPS}/unalz/include")
+target_link_libraries(unalz INTERFACE bzip2_alz zlib)

@@ -34,7 +34,7 @@ enum class ExtractOutcome {
 };
 
 // The format of the archive that an extractor opened.
-enum class ArchiveFormat { Zip, Rar, Lzh };
+enum class ArchiveFormat { Zip, Rar, Alz, Lzh };
 
 // What went wrong. The first six stand under the line of the member they concern, which comes
 // first; the others are lines of their own.
@@ -60,8 +60,8 @@ enum class PasswordAnswer {
   Stopped,    // the user asked to stop meanwhile
 };
 
-// Implemented by the dialog's run (run/DialogReport), by the OrderedWriter that the ZIP and RAR
-// extractors put in front of it, and by the tests' recorder. Texts passed in are valid for the
+// Implemented by the dialog's run (run/DialogReport), by the OrderedWriter that the ZIP, RAR and
+// ALZ extractors put in front of it, and by the tests' recorder. Texts passed in are valid for the
 // call only.
 class ExtractReport {
  public:
@@ -72,8 +72,9 @@ class ExtractReport {
   virtual void Started(ArchiveFormat format, unsigned members, uint64_t bytes) = 0;
   // The next member begins; `size` is its declared uncompressed size.
   virtual void MemberBegins(uint64_t size) = 0;
-  // The member's line, with the name as written and a size: the declared one for ZIP and RAR
-  // (for a RAR member of unknown size what it came to, for a folder 0), what is on disk for LZH.
+  // The member's line, with the name as written and a size: the declared one for ZIP, RAR and
+  // ALZ (for a RAR member of unknown size what it came to, for a folder 0), what is on disk for
+  // LZH.
   virtual void MemberLine(const wchar_t* name, uint64_t size) = 0;
   // `bytes` more of the current member were written.
   virtual void BytesWritten(uint64_t bytes) = 0;

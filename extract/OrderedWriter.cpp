@@ -86,6 +86,23 @@ bool OrderedWriter::Holds(const std::wstring& openable) const {
   return !pendingNames_.empty() && pendingNames_.count(NameKey(openable)) != 0;
 }
 
+bool OrderedWriter::CreateLarge(OutputFile& file, const std::wstring& openable, const std::wstring& path,
+                                const std::function<void()>& line) {
+  Settle();
+  const OutputFile::Outcome created = file.Create(openable);
+  if (created == OutputFile::Outcome::IsFolder) return false;
+  if (created == OutputFile::Outcome::CannotCreate) {
+    Failed(Failure::CannotOpen, path.c_str(), 0);
+    return false;
+  }
+  line();
+  if (created == OutputFile::Outcome::IsDevice) {
+    Failed(Failure::CannotWrite);
+    return false;
+  }
+  return true;
+}
+
 bool OrderedWriter::MakeFolder(const std::wstring& folder) {
   if (folder == folder_) return true;
   for (size_t at = folder.find_first_of(L"\\/"); at != std::wstring::npos; at = folder.find_first_of(L"\\/", at + 1)) {

@@ -4,12 +4,14 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
+#include "common/OutputFile.h"
 #include "extract/ExtractReport.h"
 #include "extract/WriterPool.h"
 
@@ -35,7 +37,7 @@
 // Threads. A run has one thread, the dialog's: the dialog's Extract handler calls the extractor,
 // and every report call, here and in the dialog's report behind this one, comes on that thread,
 // the libraries' callbacks too (UnRAR decodes on threads of its own but calls back on its
-// caller's; UNLHA32.DLL calls back on the thread that called it).
+// caller's; unalz and UNLHA32.DLL call back on the thread that called them).
 // - The writers, WriterPool's threads, only write files (create, write, mark, stamp, close, or
 //   delete what failed); what became of a file is reported here, on the run's thread, in its
 //   turn.
@@ -86,6 +88,13 @@ class OrderedWriter : public ExtractReport {
   void Settle();
   // The run's end: settles, and the writer threads end.
   void Finish();
+  // Creates `file` at `openable` for a large member that the caller writes itself, once the files
+  // handed over before it (which may be this one) are written. True, after the member's line
+  // (`line`), when the data can be written; otherwise what stops it is reported: nothing for a
+  // folder of its name, CannotOpen naming `path`, or for a device, which is never written, the
+  // member's line with CannotWrite under it.
+  bool CreateLarge(OutputFile& file, const std::wstring& openable, const std::wstring& path,
+                   const std::function<void()>& line);
   // Makes `folder` (ending in a separator) and the folders on its way, unless it is the one
   // made or found last, as it is for most members; true when it is a folder. A file handed
   // over that stands where a folder on the way is to be is written first, as it came first.

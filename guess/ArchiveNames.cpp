@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "extract/alz/AlzArchive.h"
 #include "extract/zip/ZipFile.h"
 #include "extract/zip/ZipFormat.h"
 #include "unlha32/ArchiveFile.h"
@@ -99,11 +100,22 @@ bool ReadLzhNames(const wchar_t* path, std::vector<StoredName>& names) {
   return true;
 }
 
+bool ReadAlzNames(const wchar_t* path, std::vector<StoredName>& names) {
+  AlzArchive archive;
+  if (!archive.Open(path)) return false;
+  size_t bytes = 0;
+  for (size_t i = 0; i < archive.members(); ++i) {
+    if (!Add({archive.Entry(i).name, ""}, bytes, names)) break;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ReadArchiveNames(const wchar_t* path, std::vector<StoredName>& names) {
   names.clear();
-  return ReadZipNames(path, names) || ReadRarNames(path, names) || ReadLzhNames(path, names);
+  return ReadZipNames(path, names) || ReadRarNames(path, names) || ReadAlzNames(path, names) ||
+         ReadLzhNames(path, names);
 }
 
 std::vector<std::string> NamesToGuess(const std::vector<StoredName>& names) {

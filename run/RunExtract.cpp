@@ -3,6 +3,7 @@
 #include <cwchar>
 
 #include "common/Paths.h"
+#include "extract/alz/ExtractAlz.h"
 #include "extract/lzh/ExtractLzh.h"
 #include "extract/rar/ExtractRar.h"
 #include "extract/zip/ExtractZip.h"
@@ -33,7 +34,7 @@ const wchar_t* RefusalOf(const ExtractRequest& request) {
 
 // Offers the archive to the extractors in turn, until one of them takes it.
 ExtractOutcome OfferToExtractors(const ExtractJob& job, ExtractReport& report) {
-  for (auto extract : {ExtractZip, ExtractRar, ExtractLzh}) {
+  for (auto extract : {ExtractZip, ExtractRar, ExtractAlz, ExtractLzh}) {
     const ExtractOutcome outcome = extract(job, report);
     if (outcome != ExtractOutcome::NotThisFormat) return outcome;
   }

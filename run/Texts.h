@@ -21,7 +21,7 @@ constexpr wchar_t kExtractFailedLine[] = L"압축풀기 실패:%s(0x%x)";
 // The LZH library could not open the archive.
 constexpr wchar_t kArchiveOpenFailedLine[] = L"파일 열기 실패";
 
-// A member's line: ZIP and RAR before the data, LZH once written.
+// A member's line: ZIP, RAR and ALZ before the data, LZH once written.
 constexpr wchar_t kMemberLine[] = L"%s,%I64ubytes";
 constexpr wchar_t kLzhMemberLine[] = L"%s(%I64ubytes)";
 

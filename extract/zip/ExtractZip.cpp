@@ -158,22 +158,9 @@ Next FolderEntry(Walk& walk, const std::wstring& folder, const unz_file_info64& 
 // fails alone, and leaves nothing cut behind: the walk goes on with the next member.
 Next CopyMember(Walk& walk, const wchar_t* name, const std::wstring& path, const std::wstring& openable,
                 const unz_file_info64& info) {
-  // The files handed to the writers before may be this one.
-  walk.report.Settle();
   OutputFile file;
-  const OutputFile::Outcome created = file.Create(openable);
   // A folder of the member's name is passed over.
-  if (created == OutputFile::Outcome::IsFolder) return Next::Member;
-  if (created == OutputFile::Outcome::CannotCreate) {
-    walk.report.Failed(Failure::CannotOpen, path.c_str(), 0);
-    return Next::Member;
-  }
-  MemberLine(walk, name, info);
-  // A device is never written, as if the write had failed.
-  if (created == OutputFile::Outcome::IsDevice) {
-    walk.report.Failed(Failure::CannotWrite);
-    return Next::Member;
-  }
+  if (!walk.report.CreateLarge(file, openable, path, [&] { MemberLine(walk, name, info); })) return Next::Member;
   std::vector<uint8_t> block(kCopyBytes);
   while (!walk.data.done()) {
     const size_t read = walk.data.Read(block.data(), block.size());

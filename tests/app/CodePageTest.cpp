@@ -7,6 +7,7 @@
 
 #include "app/MainDialog.h"
 #include "app/resource.h"
+#include "tests/support/AlzMaker.h"
 #include "tests/support/DialogHost.h"
 #include "tests/support/LzhMaker.h"
 #include "tests/support/TestSupport.h"
@@ -70,6 +71,26 @@ TEST(CodePageChoice, LzhNamesAreReadFromTheirHeaders) {
     SendMessageW(host.item(IDC_CODE_PAGE), CB_SETCURSEL, kUtf8, 0);
     host.Drop({TestData(std::wstring(L"lzh/") + c.archive)});
     EXPECT_EQ(c.row, host.SelectedRow()) << Utf8(c.archive);
+  }
+}
+
+TEST(CodePageChoice, AlzNamesAreReadFromTheirHeaders) {
+  const struct {
+    const wchar_t* file;
+    std::vector<std::wstring> names;
+    UINT codePage;
+    int row;
+  } cases[] = {{L"ko.alz", {L"새 폴더\\사진.jpg", L"한글 문서.hwp", L"사업계획서.hwp"}, 949, k949},
+               {L"ja.alz", {L"資料\\報告書.txt", L"資料\\写真.jpg", L"議事録.docx"}, 932, k932}};
+  for (const auto& c : cases) {
+    TempFolder temp;
+    std::vector<AlzMember> members;
+    for (const std::wstring& name : c.names) members.push_back({Encode(name, c.codePage), "x"});
+    ASSERT_TRUE(WriteBytes(temp / c.file, MakeAlz(members)));
+    DialogHost host;
+    SendMessageW(host.item(IDC_CODE_PAGE), CB_SETCURSEL, k950, 0);
+    host.Drop({temp / c.file});
+    EXPECT_EQ(c.row, host.SelectedRow()) << Utf8(c.file);
   }
 }
 

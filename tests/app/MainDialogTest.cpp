@@ -196,7 +196,8 @@ TEST(MainDialog, TheOpenFileDialogOffersTheFilterAndFillsBothFields) {
   const std::vector<DialogEvent> events = host.TakeEvents();
   ASSERT_EQ(1u, events.size());
   EXPECT_EQ(L"파일 선택", events[0].caption);
-  EXPECT_EQ((std::vector<std::wstring>{L"지원하는 파일", L"ZIP파일", L"RAR파일", L"LZH파일", L"모든파일"}), types);
+  EXPECT_EQ((std::vector<std::wstring>{L"지원하는 파일", L"ZIP파일", L"RAR파일", L"LZH파일", L"ALZ파일", L"모든파일"}),
+            types);
   EXPECT_EQ(0, selectedType);
   EXPECT_EQ(temp / L"사진 모음.zip", host.Text(IDC_ARCHIVE_PATH));
   EXPECT_EQ(temp / L"사진 모음\\", host.Text(IDC_DEST_PATH));

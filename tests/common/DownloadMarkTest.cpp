@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "common/Scoped.h"
+#include "extract/alz/ExtractAlz.h"
 #include "extract/lzh/ExtractLzh.h"
 #include "extract/rar/ExtractRar.h"
 #include "extract/zip/ExtractZip.h"
+#include "tests/support/AlzMaker.h"
 #include "tests/support/LzhMaker.h"
 #include "tests/support/RarWriter.h"
 #include "tests/support/RecordingReport.h"
@@ -67,6 +69,17 @@ std::vector<Format> Formats() {
        {L"folder\\"}},
       {"rar4", ExtractRar, L".rar", rar(MakeRar4), rarFiles, {L"folder\\", L"streams.txt:note"}},
       {"rar5", ExtractRar, L".rar", rar(MakeRar5), rarFiles, {L"folder\\", L"streams.txt:note"}},
+      {"alz",
+       ExtractAlz,
+       L".alz",
+       [](const std::wstring& path) {
+         std::vector<AlzMember> members = {{"small.txt", "small"}, {"folder\\", "", kAlzStored, true},
+                                           {"folder\\large.bin", kLarge}};
+         for (AlzMember& member : members) member.dosTime = kDosDate;
+         return WriteBytes(path, MakeAlz(members));
+       },
+       {L"small.txt", L"folder\\large.bin"},
+       {L"folder\\"}},
       {"lzh",
        ExtractLzh,
        L".lzh",

@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "extract/alz/ExtractAlz.h"
 #include "extract/lzh/ExtractLzh.h"
 #include "extract/rar/ExtractRar.h"
 #include "extract/zip/ExtractZip.h"
+#include "tests/support/AlzMaker.h"
 #include "tests/support/LzhMaker.h"
 #include "tests/support/RarWriter.h"
 #include "tests/support/RecordingReport.h"
@@ -38,6 +40,13 @@ ZipEntry ZipFolder(const std::string& name, bool unixTime = false) {
   entry.dosDate = kDosDate;
   if (unixTime) entry.extra = kUnixTimeField;
   return entry;
+}
+
+// An ALZ folder entry with or without its final separator, which the flag alone makes a folder's.
+AlzMember AlzFolder(const std::string& name) { return {name, "", kAlzStored, true, 0x10, uint32_t(kDosDate)}; }
+
+AlzMember AlzFile(const std::string& name) {
+  return {name, "content of " + name, kAlzDeflate, false, 0x20, uint32_t(kDosDate)};
 }
 
 ZipEntry ZipFile(const std::string& name) {
@@ -86,6 +95,15 @@ std::vector<Case> Cases() {
        {{L"docs", L"docs\\a.txt", 0}, {L"docs\\sub", L"", kUnixTimeTicks}, {L"other", L"other\\d.txt", 0}}},
       {"rar4", ExtractRar, L"folders.rar", rar(MakeRar4), rarFolders},
       {"rar5", ExtractRar, L"folders.rar", rar(MakeRar5), rarFolders},
+      {"alz",
+       ExtractAlz,
+       L"folders.alz",
+       [](const std::wstring& path) {
+         return WriteBytes(path, MakeAlz({AlzFolder("docs\\"), AlzFile("docs\\a.txt"), AlzFile("docs\\sub\\b.txt"),
+                                          AlzFolder("docs\\sub"), AlzFile("docs\\sub\\c.txt"), AlzFile("other\\d.txt"),
+                                          AlzFolder("other\\"), AlzFile("docs\\late.txt")}));
+       },
+       {{L"docs", L"docs\\a.txt", 0}, {L"docs\\sub", L"docs\\sub\\b.txt", 0}, {L"other", L"other\\d.txt", 0}}},
       {"lzh",
        ExtractLzh,
        L"folders.lzh",

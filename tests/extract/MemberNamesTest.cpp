@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "extract/alz/ExtractAlz.h"
 #include "extract/lzh/ExtractLzh.h"
 #include "extract/rar/ExtractRar.h"
 #include "extract/zip/ExtractZip.h"
+#include "tests/support/AlzMaker.h"
 #include "tests/support/LzhMaker.h"
 #include "tests/support/RarWriter.h"
 #include "tests/support/RecordingReport.h"
@@ -23,14 +25,15 @@ namespace {
 // The dialog's row that reads names as UTF-8.
 constexpr int kUtf8Row = 4;
 
-enum class Format { kZip, kRar4, kRar5, kLzh };
-const Format kFormats[] = {Format::kZip, Format::kRar4, Format::kRar5, Format::kLzh};
+enum class Format { kZip, kRar4, kRar5, kAlz, kLzh };
+const Format kFormats[] = {Format::kZip, Format::kRar4, Format::kRar5, Format::kAlz, Format::kLzh};
 
 const char* NameOf(Format format) {
   switch (format) {
     case Format::kZip: return "ZIP";
     case Format::kRar4: return "RAR 4";
     case Format::kRar5: return "RAR 5";
+    case Format::kAlz: return "ALZ";
     case Format::kLzh: return "LZH";
   }
   return "";
@@ -53,16 +56,20 @@ bool MakeArchive(Format format, const std::wstring& path, const std::vector<Memb
   std::vector<ZipEntry> zip;
   std::vector<RarMember> rar;
   std::vector<LzhMember> lzh;
+  std::vector<AlzMember> alz;
   for (const Member& member : members) {
     const std::string bytes = Utf8(member.name) + (member.folder ? "/" : "");
     zip.push_back({bytes, member.data, 8, true});
     rar.push_back({Backslashed(member.name), member.data, member.folder});
     lzh.push_back({bytes, member.data, {}, member.folder ? "-lhd-" : "-lh0-"});
+    // ALZ writers separate with backslashes; the flag alone makes a folder's entry.
+    alz.push_back({Utf8(Backslashed(member.name)), member.data, kAlzDeflate, member.folder});
   }
   switch (format) {
     case Format::kZip: return MakeZip(path, zip);
     case Format::kRar4: return WriteBytes(path, MakeRar4(rar));
     case Format::kRar5: return WriteBytes(path, MakeRar5(rar));
+    case Format::kAlz: return WriteBytes(path, MakeAlz(alz));
     case Format::kLzh: return WriteBytes(path, MakeLzh(lzh));
   }
   return false;
@@ -73,6 +80,7 @@ Extractor ExtractorOf(Format format) {
     case Format::kZip: return ExtractZip;
     case Format::kRar4:
     case Format::kRar5: return ExtractRar;
+    case Format::kAlz: return ExtractAlz;
     case Format::kLzh: return ExtractLzh;
   }
   return nullptr;
@@ -86,8 +94,9 @@ Recorded ExtractMade(Format format, const TempFolder& temp, const std::vector<Me
   return ExtractWith(ExtractorOf(format), archive, temp / L"out", kUtf8Row, report);
 }
 
-// The line of a member written as `member`, as `format` shows it: ZIP gives folder entries no
-// line; RAR and LZH name the member with backslashes, LZH a folder with its final one.
+// The line of a member written as `member`, as `format` shows it: ZIP and ALZ give folder
+// entries no line; RAR, ALZ and LZH name the member with backslashes, LZH a folder with its final
+// one.
 std::vector<std::wstring> LineOf(Format format, const Member& member) {
   const std::wstring size = std::to_wstring(member.data.size());
   switch (format) {
@@ -96,6 +105,9 @@ std::vector<std::wstring> LineOf(Format format, const Member& member) {
       return {member.name + L" " + size};
     case Format::kRar4:
     case Format::kRar5:
+      return {Backslashed(member.name) + L" " + size};
+    case Format::kAlz:
+      if (member.folder) return {};
       return {Backslashed(member.name) + L" " + size};
     case Format::kLzh:
       return {Backslashed(member.name) + (member.folder ? L"\\ " : L" ") + size};

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "guess/CodePageGuess.h"
+#include "tests/support/AlzMaker.h"
 #include "tests/support/LzhMaker.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ZipMaker.h"
@@ -80,6 +81,27 @@ TEST(ReadArchiveNames, LzhNamesAreTheStoredOnes) {
   ASSERT_FALSE(names.empty());
   for (const StoredName& name : names) EXPECT_EQ("", name.utf8) << name.bytes;
   EXPECT_EQ(949u, GuessCodePage(NamesToGuess(names)).codePage);
+}
+
+// ALZ names as their headers store them, folders and encrypted members too, whatever the
+// file is called; the parts of a split set after the first are not needed.
+TEST(ReadArchiveNames, AlzNamesAreTheStoredOnes) {
+  TempFolder temp;
+  const std::vector<std::string> stored = {Encode(L"새 폴더\\", 949), Encode(L"새 폴더\\사진.jpg", 949),
+                                           Encode(L"한글 문서.hwp", 949), "readme.txt"};
+  const std::string archive = MakeAlz({{stored[0], "", kAlzStored, true},
+                                       {stored[1], std::string(200000, 'p'), kAlzStored},
+                                       {stored[2], "h", kAlzDeflate, false, 0x20, 0, "secret"},
+                                       {stored[3], "r"}});
+  ASSERT_TRUE(WriteBytes(temp / L"korean.dat", archive));
+  ASSERT_TRUE(WriteBytes(temp / L"set.alz", SplitAlz(archive, 150000)[0]));
+  for (const wchar_t* file : {L"korean.dat", L"set.alz"}) {
+    std::vector<StoredName> names;
+    ASSERT_TRUE(ReadArchiveNames((temp / file).c_str(), names)) << Utf8(file);
+    const size_t listed = std::wstring(file) == L"set.alz" ? 2 : 4;
+    EXPECT_EQ(std::vector<std::string>(stored.begin(), stored.begin() + listed), Bytes(names)) << Utf8(file);
+    EXPECT_EQ(949u, GuessCodePage(NamesToGuess(names)).codePage) << Utf8(file);
+  }
 }
 
 // The archive is known by its first header: another name, or a self-extractor's program in

@@ -23,6 +23,8 @@ TEST(DialogReport, EachReportHasItsLine) {
       {"a ZIP member", ArchiveFormat::Zip, [](ExtractReport& r) { r.MemberLine(L"a.txt", 5); }, {L"a.txt,5bytes"}},
       {"a RAR member", ArchiveFormat::Rar, [](ExtractReport& r) { r.MemberLine(L"dir\\a.txt", 0); },
        {L"dir\\a.txt,0bytes"}},
+      {"an ALZ member", ArchiveFormat::Alz, [](ExtractReport& r) { r.MemberLine(L"폴더\\a.txt", 5); },
+       {L"폴더\\a.txt,5bytes"}},
       {"an LZH member", ArchiveFormat::Lzh, [](ExtractReport& r) { r.MemberLine(L"a.txt", 5); }, {L"a.txt(5bytes)"}},
       {"a name with format characters, over 4 GiB", ArchiveFormat::Lzh,
        [](ExtractReport& r) { r.MemberLine(L"100%s%d.txt", 5368709120ull); }, {L"100%s%d.txt(5368709120bytes)"}},

@@ -29,7 +29,7 @@ inline const wchar_t kLzhLibraryMissing[] =
 // The About box: its first part, then the version, then the home page or, without one, the guide
 // (AboutText in DialogHost.h puts them together).
 inline const wchar_t kAboutStart[] =
-    L"이 프로그램은 외국어(일본어/중국어)로 된 .ZIP/.RAR./.LZH 파일의 압축을 해제하는 프로그램 입니다."
+    L"이 프로그램은 외국어(일본어/중국어)로 된 .ZIP/.RAR./.LZH/.ALZ 파일의 압축을 해제하는 프로그램 입니다."
     L"\r\n\r\n버전 : ";
 inline const wchar_t kAboutHomePage[] = L"\r\n홈페이지 : ";
 inline const wchar_t kAboutGuide[] = L"\r\n사용법 : velk.exe와 같은 폴더의 사용법.txt";
