@@ -8,6 +8,7 @@
 #include "campaign/Bytes.h"
 #include "campaign/Limits.h"
 #include "extract/rar/RarMemberPath.h"
+#include "run/Texts.h"
 
 namespace campaign {
 
@@ -181,7 +182,14 @@ void WrongData(const MemberOnDisk& member, std::vector<Finding>& findings) {
   }
 }
 
-void CheckMembers(const RunResult& run, const Evidence& evidence, std::vector<Finding>& findings) {
+// The RAR arm names a volume that is not there directly under the member whose data runs into
+// it, as that member's failure.
+bool IsMissingVolume(Format format, const LogEvent* event) {
+  return format == Format::Rar && event != nullptr && event->kind == LogEvent::kFailure &&
+         event->text.compare(0, wcslen(kOpenFailedLine) - 2, kOpenFailedLine, wcslen(kOpenFailedLine) - 2) == 0;
+}
+
+void CheckMembers(Format format, const RunResult& run, const Evidence& evidence, std::vector<Finding>& findings) {
   for (const auto& [onDisk, line] : evidence.last) {
     const auto found = evidence.disk.find(onDisk);
     // A name that Wine cut is told of by the file under it.
@@ -189,7 +197,7 @@ void CheckMembers(const RunResult& run, const Evidence& evidence, std::vector<Fi
     const MemberOnDisk member = Witness(run, onDisk, line, found == evidence.disk.end() ? nullptr : found->second);
     if (member.next != nullptr && member.next->kind == LogEvent::kStop) {
       CutAfterStop(member, findings);
-    } else if (member.next != nullptr && IsIndentedError(*member.next)) {
+    } else if ((member.next != nullptr && IsIndentedError(*member.next)) || IsMissingVolume(format, member.next)) {
       ErrorAfterWhole(member, findings);
     } else if (!MissingFile(member, findings) && !WrongSize(member, evidence.stopped, findings)) {
       WrongData(member, findings);
@@ -217,11 +225,18 @@ void UnlistedFile(const TreeEntry& entry, bool stopped, std::vector<Finding>& fi
                  (stopped ? " (the run was stopped)" : ""));
 }
 
+// Under Wine a file's NTFS stream is a file of its own beside it, "name:stream": a stream of a
+// file that a line names is that member's.
+bool IsStreamOfNamed(const std::wstring& normal, const Evidence& evidence) {
+  const size_t colon = normal.rfind(L':');
+  return colon != std::wstring::npos && colon > 0 && evidence.named.count(normal.substr(0, colon)) != 0;
+}
+
 void CheckFiles(const RunResult& run, const Evidence& evidence, std::vector<Finding>& findings) {
   for (const TreeEntry& entry : run.tree) {
     if (entry.folder) continue;
     const std::wstring normal = NormalName(entry.path);
-    if (evidence.named.count(normal)) continue;
+    if (evidence.named.count(normal) || IsStreamOfNamed(normal, evidence)) continue;
     if (evidence.cutByWine.count(normal)) {
       WineNameCut(entry, findings);
     } else if (evidence.renamed.count(normal)) {
@@ -241,7 +256,7 @@ std::vector<Finding> Check(Format format, const Room& room, const RunResult& run
   const bool stopped = LoggedAfterStop(run, findings);
   StopUnlogged(run, stopped, findings);
   const Evidence evidence = Gather(format, room, run, stopped);
-  CheckMembers(run, evidence, findings);
+  CheckMembers(format, run, evidence, findings);
   CheckFiles(run, evidence, findings);
   return findings;
 }
