@@ -29,6 +29,7 @@ ExtractOutcome OfferToExtractors(const ExtractJob& job, ExtractReport& report) {
 
 void RunExtract(const RunWindows& windows, RunControl& control, const ExtractRequest& request) {
   control.stopRequested = false;
+  control.pumpGap.Begin();
   Progress(windows.progressText).Clear();
 
   if (request.archive.empty()) {
@@ -55,4 +56,5 @@ void RunExtract(const RunWindows& windows, RunControl& control, const ExtractReq
     ShowMessage(windows.dialog, kCannotExtractBox);
   }
   report.Finish();
+  control.pumpGap.Mark();
 }
