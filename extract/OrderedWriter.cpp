@@ -87,7 +87,15 @@ void OrderedWriter::Settle() {
 }
 
 void OrderedWriter::Finish() {
-  Settle();
+  // The writers may hold many small files still: the run asks about a stop between them, and
+  // a stop drops those not begun.
+  while (!pending_.empty()) {
+    if (report_.StopWanted()) {
+      Stopped();
+      break;
+    }
+    ReportOldest();
+  }
   pool_.reset();
 }
 

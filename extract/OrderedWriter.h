@@ -25,8 +25,9 @@
 //    written. What the pool holds is bounded: past kMostBytesHeld, WriteLater waits. MakeFolder
 //    makes the folders that the files go to, once each.
 // 3. Stopped drops the files no thread has begun, reports those that were written, then the stop.
-// 4. Finish, on every path that ends the run, reports the last files once they are written. The
-//    destructor reports nothing: it lets the files begun be written and drops the rest.
+// 4. Finish, on every path that ends the run, reports the last files once they are written, or
+//    stops when a stop is wanted meanwhile. The destructor reports nothing: it lets the files
+//    begun be written and drops the rest.
 //
 // Threads. A run has one thread, the dialog's: the dialog's Extract handler calls the extractor,
 // and every report call, here and in the dialog's report behind this one, comes on that thread,
@@ -79,7 +80,8 @@ class OrderedWriter : public ExtractReport {
   void WriteLater(PooledFile file);
   // Waits for every file handed over and reports them.
   void Settle();
-  // The run's end: settles, and the writer threads end.
+  // The run's end: settles, asking about a stop between the files (then as Stopped does), and
+  // the writer threads end.
   void Finish();
   // Makes `folder` (ending in a separator) and the folders on its way, unless it is the one
   // made or found last, as it is for most members; true when it is a folder. A file handed
