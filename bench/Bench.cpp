@@ -257,8 +257,8 @@ void CountLine(void*, const wchar_t* line) {
 }
 
 // What the run left in `destination`, with its time and the process's peak working set, and
-// with `seen` when the run kept a log.
-void Report(const wchar_t* mode, const wchar_t* destination, double seconds, const LogSeen* log) {
+// with `seen` and the longest time without a pump (`gapMs`) when the run was VELK's.
+void Report(const wchar_t* mode, const wchar_t* destination, double seconds, const LogSeen* log, double gapMs = -1) {
   std::wstring folder(destination);
   while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
   TreeSize size;
@@ -272,6 +272,7 @@ void Report(const wchar_t* mode, const wchar_t* destination, double seconds, con
   if (log != nullptr) {
     printf(" lines=%d text_bytes=%llu", log->lines, static_cast<unsigned long long>(log->textBytes));
   }
+  if (gapMs >= 0) printf(" gap_ms=%.1f", gapMs);
   printf("\n");
 }
 
@@ -291,6 +292,7 @@ void DispatchWaiting() {
 int RunVelk(const wchar_t* mode, const wchar_t* archive, const wchar_t* destination, bool shown) {
   std::vector<std::wstring> boxes;
   double seconds;
+  double gapMs;
   {
     DialogHost host;
     SetLogLineObserver(host.item(IDC_LOG_LIST), CountLine, nullptr);
@@ -318,10 +320,11 @@ int RunVelk(const wchar_t* mode, const wchar_t* archive, const wchar_t* destinat
       host.Extract();
     }
     seconds = seen.finishedAt >= 0 ? seen.finishedAt : watch.Seconds();
+    gapMs = host.state().run.pumpGap.longestMs();
     boxes = host.TakeBoxes();
   }
   for (const std::wstring& box : boxes) printf("message box: %s\n", Narrow(box, CP_UTF8).c_str());
-  Report(mode, destination, seconds, &seen);
+  Report(mode, destination, seconds, &seen, gapMs);
   return boxes.empty() ? 0 : 1;
 }
 

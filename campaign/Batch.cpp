@@ -66,7 +66,7 @@ int Batch(Format format, uint64_t seed, uint64_t first, uint64_t count, DWORD se
       SaveExample(campaign.findings, format, finding.kind, index, mutant.bytes,
                   "what broke: " + finding.detail + "\n" + Describe(format, seed, index, mutant, &run));
     }
-    printf("end %llu\n", static_cast<unsigned long long>(index));
+    printf("end %llu %.1f\n", static_cast<unsigned long long>(index), run.gapMs);
     fflush(stdout);
   }
   RemoveTree(room.work + L"\\room");

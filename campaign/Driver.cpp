@@ -22,6 +22,8 @@ struct Tally {
   uint64_t bases = 0;
   uint64_t cuts = 0;
   double seconds = 0;
+  double gapMs = -1;  // the longest time a run went without a question about a stop
+  uint64_t gapAt = 0;  // ... in this mutant
   std::map<std::string, uint64_t> found;                        // class: mutants
   std::map<std::string, std::pair<size_t, uint64_t>> smallest;  // class: size, index
 };
@@ -72,6 +74,10 @@ void Heard(const std::string& line, Child& child, uint64_t& first, Tally& tally)
     child.begun = true;
   } else if (words[0] == "end") {
     child.begun = false;
+    if (words.size() >= 3 && std::stod(words[2]) > tally.gapMs) {
+      tally.gapMs = std::stod(words[2]);
+      tally.gapAt = child.current;
+    }
     ++tally.mutants;
     first = child.current + 1;
   } else if (words[0] == "finding" && words.size() >= 4) {
@@ -182,13 +188,15 @@ bool RunChild(const Campaign& campaign, Format format, uint64_t seed, uint64_t& 
 void PrintSummary(uint64_t seed, uint64_t count, const std::map<Format, Tally>& tallies) {
   printf("\nseed %llu, up to %llu mutants per format\n\n", static_cast<unsigned long long>(seed),
          static_cast<unsigned long long>(count));
-  printf("%-6s %8s %7s %7s %8s %9s\n", "format", "mutants", "bases", "cuts", "seconds", "findings");
+  printf("%-6s %8s %7s %7s %8s %9s %8s %7s\n", "format", "mutants", "bases", "cuts", "seconds", "findings", "gap ms",
+         "mutant");
   for (const auto& [format, tally] : tallies) {
     uint64_t findings = 0;
     for (const auto& [kind, mutants] : tally.found) findings += mutants;
-    printf("%-6s %8llu %7llu %7llu %8.1f %9llu\n", FormatName(format), static_cast<unsigned long long>(tally.mutants),
-           static_cast<unsigned long long>(tally.bases), static_cast<unsigned long long>(tally.cuts), tally.seconds,
-           static_cast<unsigned long long>(findings));
+    printf("%-6s %8llu %7llu %7llu %8.1f %9llu %8.1f %7llu\n", FormatName(format),
+           static_cast<unsigned long long>(tally.mutants), static_cast<unsigned long long>(tally.bases),
+           static_cast<unsigned long long>(tally.cuts), tally.seconds, static_cast<unsigned long long>(findings),
+           tally.gapMs, static_cast<unsigned long long>(tally.gapAt));
   }
   printf("\n%-20s %-6s %8s  %s\n", "class", "format", "mutants", "smallest example (build/campaign/findings/...)");
   bool any = false;

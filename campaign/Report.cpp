@@ -68,6 +68,7 @@ void CampaignReport::Failed(Failure failure, const wchar_t* text, int code) {
 }
 
 bool CampaignReport::StopWanted() {
+  questionGap.Mark();
   ++stopQuestions_;
   if ((stopAt_ > 0 && stopQuestions_ >= stopAt_) || bytesWritten > byteLimit_) stopAnswered = true;
   return stopAnswered;

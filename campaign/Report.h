@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/LongestGap.h"
 #include "extract/ExtractReport.h"
 
 namespace campaign {
@@ -22,12 +23,15 @@ struct LogEvent {
 // run ends; a stop once wanted stays wanted, as the dialog's request does.
 class CampaignReport : public ExtractReport {
  public:
-  CampaignReport(int stopAt, uint64_t byteLimit) : stopAt_(stopAt), byteLimit_(byteLimit) {}
+  CampaignReport(int stopAt, uint64_t byteLimit) : stopAt_(stopAt), byteLimit_(byteLimit) { questionGap.Begin(); }
 
   std::vector<LogEvent> log;
   uint64_t totalBytes = 0;    // as Started gave it
   uint64_t bytesWritten = 0;  // all that BytesWritten heard
   bool stopAnswered = false;  // StopWanted said yes
+  // The longest time between two questions of StopWanted, where the dialog would pump, from
+  // the report's making to the last question; Mark it once more when the run returns.
+  LongestGap questionGap;
 
   void Started(ArchiveFormat format, unsigned members, uint64_t bytes) override;
   void MemberBegins(uint64_t) override {}

@@ -172,11 +172,13 @@ RunResult RunOne(Format format, const Room& room, const std::wstring& archive, i
   if (watchdog != nullptr) watchdog->Begin(index);
   RunResult run;
   run.outcome = ExtractorOf(format)(job, report);
+  report.questionGap.Mark();
   if (run.outcome == ExtractOutcome::CannotOpen) report.CannotOpen();
   if (watchdog != nullptr) watchdog->End();
   run.log = report.log;
   run.lines = report.Lines();
   run.stopAnswered = report.stopAnswered;
+  run.gapMs = report.questionGap.longestMs();
   run.bytesHeard = report.bytesWritten;
   uint64_t lined = 0;
   for (const LogEvent& event : run.log) lined += event.size;

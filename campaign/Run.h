@@ -29,6 +29,7 @@ struct RunResult {
   std::vector<LogEvent> log;
   std::vector<std::wstring> lines;
   bool stopAnswered = false;
+  double gapMs = 0;                       // the longest time the run went without a question
   uint64_t bytesHeard = 0;                // what the report heard written
   uint64_t bytesDeclared = 0;             // the members' sizes, by the totals or the lines if larger
   std::vector<TreeEntry> tree;            // below the destination

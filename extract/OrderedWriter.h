@@ -86,7 +86,8 @@ class OrderedWriter : public ExtractReport {
   void WriteLater(PooledFile file);
   // Waits for every file handed over and reports them.
   void Settle();
-  // The run's end: settles, and the writer threads end.
+  // The run's end: settles, and the writer threads end; reports the stop that came while the
+  // last files were awaited.
   void Finish();
   // Creates `file` at `openable` for a large member that the caller writes itself, once the files
   // handed over before it (which may be this one) are written. True, after the member's line

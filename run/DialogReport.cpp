@@ -73,7 +73,13 @@ bool DialogReport::StopWanted() {
 }
 
 PasswordAnswer DialogReport::AskPassword(bool again, Secret& password) {
-  return windows_.askPassword(again, [this] { return control_.stopRequested; }, password);
+  // The box runs the dialog's messages between two questions.
+  return windows_.askPassword(again,
+                              [this] {
+                                control_.pumpGap.Mark();
+                                return control_.stopRequested;
+                              },
+                              password);
 }
 
 void DialogReport::Stopped() {

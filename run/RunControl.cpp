@@ -40,6 +40,7 @@ void SetBusy(const RunWindows& windows, RunControl& control, bool busy) {
 }
 
 void PumpMessages(const RunWindows& windows, RunControl& control) {
+  control.pumpGap.Mark();
   MSG message;
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
     if (control.busy && IsEscForDialog(windows.dialog, message)) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "common/LongestGap.h"
 #include "extract/ExtractReport.h"
 
 // The busy state of the dialog and the stop request, which the dialog and the run it started
@@ -33,6 +34,9 @@ struct RunControl {
   // From the moment an extractor has opened its archive until it returns.
   bool busy = false;
   HWND focusBeforeRun = nullptr;  // the control that had the focus when the dialog became busy
+  // The longest time the last run (from Extract to its last line) went without looking at the
+  // queue; each pump of the run marks it.
+  LongestGap pumpGap;
 };
 
 // Busy: the idle-only controls disabled, Stop enabled, and the log repainted only now and then
@@ -44,4 +48,5 @@ void SetBusy(const RunWindows& windows, RunControl& control, bool busy);
 // Dispatches the messages waiting in the thread's queue and returns when none is left. Never
 // waits. Keys for the dialog go through its keyboard handling (Tab, Space, the buttons' Alt
 // letters), except Esc: during a run it asks for the stop, as Stop does, instead of closing.
+// Marks the run's pump gap.
 void PumpMessages(const RunWindows& windows, RunControl& control);

@@ -66,6 +66,7 @@ const wchar_t* FileNameOf(const std::wstring& path) {
 
 void RunExtract(const RunWindows& windows, RunControl& control, const std::vector<ExtractRequest>& requests) {
   control.stopRequested = false;
+  control.pumpGap.Begin();
   Progress(windows.progressText, windows.progressBar).Clear();
   DialogReport report(windows, control);
   const bool queue = requests.size() > 1;
@@ -79,4 +80,5 @@ void RunExtract(const RunWindows& windows, RunControl& control, const std::vecto
     break;
   }
   if (ran || queue) report.Finish();
+  control.pumpGap.Mark();
 }
