@@ -32,16 +32,6 @@ int IsExistingFile(const wchar_t* path) {
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0;
 }
 
-int HasExtension(const wchar_t* path, const wchar_t* extension) {
-  if (path == nullptr || extension == nullptr) return 0;
-  const wchar_t* dot = wcsrchr(path, L'.');
-  if (dot == nullptr) return 0;
-  for (;; ++dot, ++extension) {
-    if (FoldAscii(*dot) != FoldAscii(*extension)) return 0;
-    if (*dot == 0) return 1;
-  }
-}
-
 int CreateDirectoryChain(const wchar_t* path) {
   std::wstring folders(path);
   const size_t last = folders.find_last_of(L"\\/");

@@ -13,10 +13,6 @@ int IsDirectory(const wchar_t* path);
 // 1 when something exists at `path` and it is not a folder, else 0.
 int IsExistingFile(const wchar_t* path);
 
-// 1 when the text from the path's last "." to its end equals `extension` (with its dot),
-// only A-Z folded to a-z; 0 otherwise and for a null argument.
-int HasExtension(const wchar_t* path, const wchar_t* extension);
-
 // Creates every missing folder on the way to the file at `path` (at most 259 characters); a
 // path that ends in a separator names a folder, which is created too. Failures are passed
 // over. Returns IsDirectory(path).

@@ -6,28 +6,6 @@
 
 namespace {
 
-TEST(HasExtension, ComparesOnlyAsciiLettersWithoutCase) {
-  struct Case {
-    const wchar_t* path;
-    int expected;
-  } cases[] = {
-      {L"C:\\a\\book.lzh", 1},
-      {L"C:\\a\\BOOK.LZH", 1},
-      {L"C:\\a\\book.LzH", 1},
-      {L".lzh", 1},
-      {L"C:\\a\\x.lzh.bak", 0},
-      {L"C:\\files.lzh\\readme", 0},
-      {L"C:\\a\\book", 0},
-      {L"C:\\a\\book.\uFF2C\uFF3A\uFF28", 0},  // full-width letters are not folded
-      {L"C:\\a\\book.lz", 0},
-      {L"C:\\a\\book.lzhh", 0},
-      {L"", 0},
-  };
-  for (const Case& c : cases) EXPECT_EQ(c.expected, HasExtension(c.path, L".lzh")) << Utf8(c.path);
-  EXPECT_EQ(0, HasExtension(nullptr, L".lzh"));
-  EXPECT_EQ(0, HasExtension(L"a.lzh", nullptr));
-}
-
 TEST(IsDirectoryAndIsExistingFile, TellFilesFromFolders) {
   TempFolder temp;
   ASSERT_TRUE(WriteBytes(temp / L"file.txt", "x"));
