@@ -1,6 +1,5 @@
 #include "extract/WriterPool.h"
 
-#include <algorithm>
 #include <chrono>
 
 #include "common/OutputFile.h"

@@ -61,17 +61,16 @@ void CloseWritten(RarWalk& walk, const RARHeaderDataEx& header, const std::optio
 
 }  // namespace
 
-// A file of known size, at a path that the library would open as it is (shorter than MAX_PATH,
-// not ending in a dot or a space). Under Wine the library's own writing costs about 0.19 ms more
-// per file (a look for the name before creating it, its handle's type, its attributes set by
-// name), and files written here can go to the writers. Folders, links, members continued from a
-// volume before, and every member from one whose data went past its size on, are left to the
-// library.
+// A file of known size, at a path that the library would open as it is: shorter than MAX_PATH
+// (the names as Windows keeps them end in no dot or space). Under Wine the library's own
+// writing costs about 0.19 ms more per file (a look for the name before creating it, its
+// handle's type, its attributes set by name), and files written here can go to the writers.
+// Folders, links, members continued from a volume before, and every member from one whose data
+// went past its size on, are left to the library.
 bool IsWrittenHere(const RarWalk& walk, const RARHeaderDataEx& header, const wchar_t* path) {
   const size_t length = wcslen(path);
   return !walk.sink.libraryOnly && !(header.Flags & (RHDF_DIRECTORY | RHDF_SPLITBEFORE)) && header.RedirType == 0 &&
-         SizeOf(header) != kUnknownSize && length > 0 && length < MAX_PATH && path[length - 1] != L'.' &&
-         path[length - 1] != L' ';
+         SizeOf(header) != kUnknownSize && length > 0 && length < MAX_PATH;
 }
 
 // Data past the declared size is the data of the NTFS streams stored with the member, or the
