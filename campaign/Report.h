@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "common/LongestGap.h"
 #include "extract/ExtractReport.h"
+#include "run/LongestGap.h"
 
 namespace campaign {
 

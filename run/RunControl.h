@@ -5,8 +5,8 @@
 #include <functional>
 #include <vector>
 
-#include "common/LongestGap.h"
 #include "extract/ExtractReport.h"
+#include "run/LongestGap.h"
 
 // The busy state of the dialog and the stop request, which the dialog and the run it started
 // share.
