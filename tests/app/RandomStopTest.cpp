@@ -28,19 +28,23 @@ double NowMs() {
   return double(now.QuadPart) * 1000.0 / double(frequency.QuadPart);
 }
 
-// When the run's last line came, and when its stop line did, in NowMs's time.
+// When the run's last line came, its stop line and its last other line, in NowMs's time.
 struct Watch {
   std::atomic<bool> ended{false};
   double endedAt = -1;
   double stoppedAt = -1;
+  double lastMemberAt = -1;
 };
 
 void SeeLine(void* context, const wchar_t* line) {
   auto* watch = static_cast<Watch*>(context);
-  if (wcscmp(line, kStopped) == 0) watch->stoppedAt = NowMs();
-  if (wcscmp(line, kFinished) == 0) {
+  if (wcscmp(line, kStopped) == 0) {
+    watch->stoppedAt = NowMs();
+  } else if (wcscmp(line, kFinished) == 0) {
     watch->endedAt = NowMs();
     watch->ended = true;
+  } else {
+    watch->lastMemberAt = NowMs();
   }
 }
 
@@ -51,6 +55,7 @@ struct Trial {
   double runMs = 0;
   double gapMs = 0;  // the longest time without a pump
   bool clickedDuringRun = false;
+  bool linesAfterClick = false;  // the run logged members after the click: it had work left
   double latencyMs = -1;  // from the click to the stop line
 };
 
@@ -80,6 +85,7 @@ Trial RunWithClick(const std::wstring& archive, double delayMs) {
   trial.runMs = watch.endedAt - start;
   trial.gapMs = host.state().run.pumpGap.longestMs();
   if (trial.clickedDuringRun && watch.stoppedAt >= 0) trial.latencyMs = watch.stoppedAt - clickedAt;
+  trial.linesAfterClick = trial.clickedDuringRun && watch.lastMemberAt > clickedAt;
   trial.lines = host.Lines();
   for (const TreeEntry& entry : ListEntries(out.path())) trial.files += entry.folder ? 0 : 1;
   return trial;
@@ -124,11 +130,13 @@ TEST(RandomStop, EveryClickDuringARunStopsIt) {
       const double delay = double(Random(state) % 1000) / 1000.0 * whole.runMs / 2;
       const Trial trial = RunWithClick(shape.archive, delay);
       if (!trial.clickedDuringRun) continue;
-      ++clicks;
       const std::vector<std::wstring>& lines = trial.lines;
       ASSERT_GE(lines.size(), 2u) << shape.about;
       EXPECT_EQ(kFinished, lines.back()) << shape.about << ", click at " << delay << " ms";
       const bool stopped = lines[lines.size() - 2] == kStopped;
+      // A click after the last member's line came when nothing was left to stop, only the end.
+      if (!stopped && !trial.linesAfterClick) continue;
+      ++clicks;
       EXPECT_TRUE(stopped) << shape.about << ", click at " << delay << " ms";
       if (!stopped) continue;
       ++stops;
