@@ -469,10 +469,20 @@ TEST(MainDialog, TheFocusComesBackWhenARunEnds) {
 // control and a key is posted to it, which the dialog manager turns into a command.
 thread_local HWND modalDialog = nullptr;
 
-// Ends a dialog that the key did not end, so that the test fails instead of waiting forever.
+BOOL CALLBACK EndThreadDialog(HWND window, LPARAM) {
+  EndDialog(window, -1);
+  return FALSE;
+}
+
+// Ends a dialog that the key did not end, or that never had the focus for the key, so that the
+// test fails instead of waiting forever.
 void CALLBACK GiveUp(HWND, UINT, UINT_PTR timer, DWORD) {
   KillTimer(nullptr, timer);
-  if (IsWindow(modalDialog)) EndDialog(modalDialog, -1);
+  if (IsWindow(modalDialog)) {
+    EndDialog(modalDialog, -1);
+  } else {
+    EnumThreadWindows(GetCurrentThreadId(), EndThreadDialog, 0);
+  }
 }
 
 TEST(MainDialog, EnterAndEscEndTheModalDialog) {
@@ -488,8 +498,8 @@ TEST(MainDialog, EnterAndEscEndTheModalDialog) {
   const DialogStartUp startUp = PrepareStartUp(GetModuleHandleW(nullptr), {});
   for (const KeyPress& press : presses) {
     int focusAtStart = 0;
-    UINT_PTR giveUp = 0;
     modalDialog = nullptr;
+    const UINT_PTR giveUp = SetTimer(nullptr, 0, 30000, GiveUp);
     Repeating pressKey([&] {
       HWND focus = GetFocus();
       if (focus == nullptr || !IsReady(GetAncestor(focus, GA_ROOT))) return false;
@@ -499,7 +509,6 @@ TEST(MainDialog, EnterAndEscEndTheModalDialog) {
       SetFocus(target);
       PostMessageW(target, WM_KEYDOWN, press.key, 1);
       PostMessageW(target, WM_KEYUP, press.key, 0xC0000001);
-      giveUp = SetTimer(nullptr, 0, 30000, GiveUp);
       return true;
     });
     const INT_PTR result =
