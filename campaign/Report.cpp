@@ -51,10 +51,9 @@ std::wstring FailureLine(Failure failure, const wchar_t* text, int code) {
 
 }  // namespace
 
-void CampaignReport::Started(ArchiveFormat format, unsigned, uint64_t bytes) {
-  format_ = format;
-  totalBytes = bytes;
-}
+void CampaignReport::Started(ArchiveFormat format) { format_ = format; }
+
+void CampaignReport::Totals(unsigned, uint64_t bytes) { totalBytes = bytes; }
 
 void CampaignReport::MemberLine(const wchar_t* name, uint64_t size) {
   const wchar_t* line = format_ == ArchiveFormat::Lzh ? kLzhMemberLine : kMemberLine;

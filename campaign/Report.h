@@ -26,14 +26,15 @@ class CampaignReport : public ExtractReport {
   CampaignReport(int stopAt, uint64_t byteLimit) : stopAt_(stopAt), byteLimit_(byteLimit) { questionGap.Begin(); }
 
   std::vector<LogEvent> log;
-  uint64_t totalBytes = 0;    // as Started gave it
+  uint64_t totalBytes = 0;    // as Totals gave it
   uint64_t bytesWritten = 0;  // all that BytesWritten heard
   bool stopAnswered = false;  // StopWanted said yes
   // The longest time between two questions of StopWanted, where the dialog would pump, from
   // the report's making to the last question; Mark it once more when the run returns.
   LongestGap questionGap;
 
-  void Started(ArchiveFormat format, unsigned members, uint64_t bytes) override;
+  void Started(ArchiveFormat format) override;
+  void Totals(unsigned members, uint64_t bytes) override;
   void MemberBegins(uint64_t) override {}
   void MemberLine(const wchar_t* name, uint64_t size) override;
   void BytesWritten(uint64_t bytes) override { bytesWritten += bytes; }

@@ -12,9 +12,10 @@
 // 2. An extractor that cannot open the archive as its format returns NotThisFormat without a
 //    word to the report; LZH, whose library opens by name, returns CannotOpen for an archive
 //    named as its format that the library cannot open.
-// 3. Once it has opened the archive it calls Started, then for each member MemberBegins, its
-//    line (MemberLine), BytesWritten as data is written, and Failed for what went wrong, and it
-//    asks StopWanted between units of work; after a stop it calls Stopped and returns Done.
+// 3. Once it has opened the archive it calls Started, then Totals once it has counted them, then
+//    for each member MemberBegins, its line (MemberLine), BytesWritten as data is written, and
+//    Failed for what went wrong; it asks StopWanted between units of work, while it counts too;
+//    after a stop it calls Stopped and returns Done.
 // 4. At the first encrypted member it asks AskPassword, and again when the password it has
 //    does not open a member; the password serves the rest of the run.
 
@@ -67,9 +68,11 @@ class ExtractReport {
  public:
   virtual ~ExtractReport() = default;
 
-  // The archive is open and of `format`: the run is busy from here on. `members` and `bytes`
-  // (uncompressed) are its totals, 0 when they are not known.
-  virtual void Started(ArchiveFormat format, unsigned members, uint64_t bytes) = 0;
+  // The archive is open and of `format`: the run is busy from here on.
+  virtual void Started(ArchiveFormat format) = 0;
+  // The archive's totals, `members` and `bytes` (uncompressed), 0 when they are not known. Not
+  // told when the run stopped while they were counted.
+  virtual void Totals(unsigned members, uint64_t bytes) = 0;
   // The next member begins; `size` is its declared uncompressed size.
   virtual void MemberBegins(uint64_t size) = 0;
   // The member's line, with the name as written and a size: the declared one for ZIP, RAR and

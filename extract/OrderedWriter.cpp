@@ -127,9 +127,9 @@ void OrderedWriter::Finish() {
   if (stopSeen_ && !stopped_) Stopped();
 }
 
-void OrderedWriter::Started(ArchiveFormat format, unsigned members, uint64_t bytes) {
-  report_.Started(format, members, bytes);
-}
+void OrderedWriter::Started(ArchiveFormat format) { report_.Started(format); }
+
+void OrderedWriter::Totals(unsigned members, uint64_t bytes) { report_.Totals(members, bytes); }
 
 void OrderedWriter::MemberBegins(uint64_t size) {
   if (pending_.empty()) {

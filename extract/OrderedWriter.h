@@ -101,7 +101,8 @@ class OrderedWriter : public ExtractReport {
   // over that stands where a folder on the way is to be is written first, as it came first.
   bool MakeFolder(const std::wstring& folder);
 
-  void Started(ArchiveFormat format, unsigned members, uint64_t bytes) override;
+  void Started(ArchiveFormat format) override;
+  void Totals(unsigned members, uint64_t bytes) override;
   void MemberBegins(uint64_t size) override;
   void MemberLine(const wchar_t* name, uint64_t size) override;
   void BytesWritten(uint64_t bytes) override;

@@ -14,11 +14,13 @@ constexpr ULONGLONG kPumpIntervalMs = 10;
 DialogReport::DialogReport(const RunWindows& windows, RunControl& control)
     : windows_(windows), control_(control), progress_(windows.progressText, windows.progressBar) {}
 
-void DialogReport::Started(ArchiveFormat format, unsigned members, uint64_t bytes) {
+void DialogReport::Started(ArchiveFormat format) {
   format_ = format;
   SetBusy(windows_, control_, true);
-  progress_.Start(members, bytes);
+  progress_.Start(0, 0);
 }
+
+void DialogReport::Totals(unsigned members, uint64_t bytes) { progress_.Totals(members, bytes); }
 
 void DialogReport::MemberBegins(uint64_t size) { progress_.Member(size); }
 

@@ -16,7 +16,8 @@ class DialogReport : public ExtractReport {
   DialogReport(const DialogReport&) = delete;
   DialogReport& operator=(const DialogReport&) = delete;
 
-  void Started(ArchiveFormat format, unsigned members, uint64_t bytes) override;
+  void Started(ArchiveFormat format) override;
+  void Totals(unsigned members, uint64_t bytes) override;
   void MemberBegins(uint64_t size) override;
   void MemberLine(const wchar_t* name, uint64_t size) override;
   void BytesWritten(uint64_t bytes) override;

@@ -81,6 +81,12 @@ void Progress::Start(unsigned members, uint64_t bytes) {
   Show(Current(false), false);
 }
 
+void Progress::Totals(unsigned members, uint64_t bytes) {
+  archive_.totalMembers = members;
+  archive_.totalBytes = bytes;
+  Show(Current(false), false);
+}
+
 void Progress::Member(uint64_t size) {
   archive_.bytesBefore += archive_.currentSize;
   archive_.currentSize = size;

@@ -20,6 +20,8 @@ class Progress {
   // An extractor has opened its archive: `members` and `bytes` (uncompressed) are its totals, 0
   // when they are not known. The archive before it in the same run, if any, is summed up.
   void Start(unsigned members, uint64_t bytes);
+  // The totals of the archive started last, counted after it opened.
+  void Totals(unsigned members, uint64_t bytes);
   // The next member begins; `size` is its declared uncompressed size.
   void Member(uint64_t size);
   // `bytes` more of the current member were written.

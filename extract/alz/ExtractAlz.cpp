@@ -298,7 +298,8 @@ Next ExtractCurrent(Walk& walk) {
 void Start(ExtractReport& report, const AlzArchive& archive) {
   uint64_t bytes = 0;
   for (size_t i = 0; i < archive.members(); ++i) bytes += archive.Entry(i).size;
-  report.Started(ArchiveFormat::Alz, unsigned(archive.members()), bytes);
+  report.Started(ArchiveFormat::Alz);
+  report.Totals(unsigned(archive.members()), bytes);
 }
 
 // Walks the members in turn, until the last or a stop. The headers may break off before the

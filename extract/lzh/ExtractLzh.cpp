@@ -106,7 +106,8 @@ void ExtractFoldersAgain(LzhLibrary& library, const ExtractJob& job, std::vector
 void Start(ExtractReport& report, const std::vector<LzhEntryInfo>& members) {
   uint64_t bytes = 0;
   for (const LzhEntryInfo& member : members) bytes += member.size;
-  report.Started(ArchiveFormat::Lzh, unsigned(members.size()), bytes);
+  report.Started(ArchiveFormat::Lzh);
+  report.Totals(unsigned(members.size()), bytes);
 }
 
 // Extracts every member through the loaded library.

@@ -308,7 +308,7 @@ bool VolumeLacksEnd(const wchar_t* path) {
 // The run over the opened archive, and how it ended.
 void WalkArchive(RarWalk& walk) {
   StartWithTotals(walk);
-  const int end = WalkMembers(walk);
+  const int end = walk.cut ? 0 : WalkMembers(walk);
   if (end == 0) {
     walk.report.Stopped();
   } else if (end != ERAR_END_ARCHIVE) {

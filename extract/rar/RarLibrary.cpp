@@ -17,7 +17,7 @@ int GivePassword(RarWalk& walk, wchar_t* buffer, size_t capacity) {
   opening.passwordAsked = true;
   if (opening.underway) {
     if (!opening.started) {
-      walk.report.Started(ArchiveFormat::Rar, 0, 0);
+      walk.report.Started(ArchiveFormat::Rar);
       opening.started = true;
     }
     if (walk.password.Get(opening.passwordWrong) == ArchivePassword::Answer::Stop) walk.cut = true;
@@ -129,11 +129,14 @@ ExtractOutcome OpenForWalk(RarWalk& walk) {
 }
 
 // In listing mode the library skips the data, even of solid archives, so the pass costs no
-// unpacking. Without the totals (an encrypted header, a missing volume) the count goes on alone.
+// unpacking; but it reads every header, and the dialog answers meanwhile. Without the totals (an
+// encrypted header, a missing volume) the count goes on alone.
 void StartWithTotals(RarWalk& walk) {
+  if (!walk.opening.started) walk.report.Started(ArchiveFormat::Rar);
+  walk.opening.started = true;
   ScopedRar rar = OpenRar(walk, RAR_OM_LIST, OnListingRequest);
   if (!rar) {
-    walk.report.Started(ArchiveFormat::Rar, 0, 0);
+    walk.report.Totals(0, 0);
     return;
   }
   unsigned members = 0;
@@ -141,14 +144,18 @@ void StartWithTotals(RarWalk& walk) {
   RARHeaderDataEx header = {};
   int read = 0;
   while ((read = RARReadHeaderEx(rar.get(), &header)) == 0) {
+    if (walk.report.StopWanted()) {
+      walk.cut = true;
+      return;
+    }
     ++members;
     bytes += CountedSize(header);
     if (RARProcessFileW(rar.get(), RAR_SKIP, nullptr, nullptr) != 0) break;
   }
   if (read == ERAR_END_ARCHIVE) {
-    walk.report.Started(ArchiveFormat::Rar, members, bytes);
+    walk.report.Totals(members, bytes);
   } else {
-    walk.report.Started(ArchiveFormat::Rar, 0, 0);
+    walk.report.Totals(0, 0);
   }
 }
 

@@ -13,8 +13,9 @@
 // stop came meanwhile.
 ExtractOutcome OpenForWalk(RarWalk& walk);
 
-// Starts the progress text with the archive's totals, from a pass over its headers alone, or
-// with none when the pass cannot read them all.
+// Starts the run and its progress text with the archive's totals, from a pass over its headers
+// alone, or with none when the pass cannot read them all; a stop asked for during the pass cuts
+// the walk.
 void StartWithTotals(RarWalk& walk);
 
 // Opens the archive again in `mode` (RAR_OM_EXTRACT or RAR_OM_LIST), from its first volume,

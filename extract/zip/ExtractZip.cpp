@@ -50,7 +50,8 @@ struct ListedEntry {
 struct Listing {
   std::vector<ListedEntry> entries;
   std::vector<char> bytes;
-  bool whole = false;  // the pass read the directory to its end
+  bool whole = false;    // the pass read the directory to its end
+  bool stopped = false;  // the user stopped the run during the pass
 };
 
 struct Walk {
@@ -326,9 +327,12 @@ Next ExtractCurrent(Walk& walk) {
   return WriteMember(walk, walk.written.Claim(writable).c_str(), info);
 }
 
-// Starts the progress text with the central directory's totals, and gives what it read of the
-// entries. Walking the directory once more costs little next to writing the members.
+// Starts the run and its progress text with the central directory's totals, and gives what it
+// read of the entries. Walking the directory once more costs little next to writing the members,
+// but a directory of many thousand entries takes long enough that the dialog must answer
+// meanwhile.
 Listing Start(ExtractReport& report, unzFile zip) {
+  report.Started(ArchiveFormat::Zip);
   unz_global_info64 global;
   if (unzGetGlobalInfo64(zip, &global) != UNZ_OK) global.number_entry = 0;
   unsigned long long bytes = 0;
@@ -338,6 +342,10 @@ Listing Start(ExtractReport& report, unzFile zip) {
   unz_file_info64 info;
   int result = unzGoToFirstFile(zip);
   for (; result == UNZ_OK; result = unzGoToNextFile(zip)) {
+    if (report.StopWanted()) {
+      listing.stopped = true;
+      return listing;
+    }
     if (unzGetCurrentFileInfo64(zip, &info, read.data(), kNameBytes, extra, kExtraBytes, nullptr, 0) != UNZ_OK) break;
     const uLong nameBytes = std::min<uLong>(info.size_filename, kNameBytes);
     const uLong extraBytes = std::min<uLong>(info.size_file_extra, kExtraBytes);
@@ -347,7 +355,7 @@ Listing Start(ExtractReport& report, unzFile zip) {
     bytes += info.uncompressed_size;
   }
   listing.whole = result == UNZ_END_OF_LIST_OF_FILE;
-  report.Started(ArchiveFormat::Zip, unsigned(global.number_entry), bytes);
+  report.Totals(unsigned(global.number_entry), bytes);
   return listing;
 }
 
@@ -380,6 +388,10 @@ ExtractOutcome ExtractZip(const ExtractJob& job, ExtractReport& report) {
   ScopedZip zip(OpenZip(job.archive));
   if (!zip) return ExtractOutcome::NotThisFormat;
   const Listing listing = Start(report, zip.get());
+  if (listing.stopped) {
+    report.Stopped();
+    return ExtractOutcome::Done;
+  }
   OrderedWriter ordered(report);
   ordered.SetDownloadMark(ReadDownloadMark(job.archive));
   Walk walk(ordered, zip.get(), job);

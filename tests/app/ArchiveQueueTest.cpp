@@ -121,7 +121,7 @@ TEST(ArchiveQueue, StopEndsTheQueue) {
   ASSERT_TRUE(MakeZip(temp / L"next.zip", {{"next.txt", "next"}}));
   DialogHost host;
   host.Drop({temp / L"big.zip", temp / L"next.zip"});
-  host.PostCommand(IDC_STOP);
+  host.StopAtNextMemberLine();
   host.Extract();
   EXPECT_EQ(Ended({ArchiveLine(L"big.zip"), L"big.bin,67108864bytes", kStopped}), host.Lines());
   const std::wstring progress = host.Text(IDC_PROGRESS_TEXT);

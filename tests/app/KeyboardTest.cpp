@@ -165,7 +165,7 @@ TEST_F(KeyboardDuringARun, KeysStopTheRunOrNotButNeverEndTheDialog) {
     DialogHost host;
     Prepare(host, out, c.focus);
     KeyPresser presser(host.dialog(), {c.key}, c.alt);
-    presser.Start();
+    host.OnNextMemberLine([&] { presser.Start(); });
     host.Extract();
     EXPECT_EQ((std::vector<int>{c.duringRun, c.duringRun}), presser.focus()) << c.how;
     EXPECT_EQ((std::vector<bool>{true, true}), presser.busy()) << c.how;
@@ -191,7 +191,7 @@ TEST_F(KeyboardDuringARun, TabGoesThroughTheControlsThatARunLeavesEnabled) {
   std::vector<WORD> keys(order.size(), VK_TAB);
   keys.push_back(VK_SPACE);
   KeyPresser presser(host.dialog(), keys);
-  presser.Start();
+  host.OnNextMemberLine([&] { presser.Start(); });
   host.Extract();
   std::vector<int> focus = Rotated(order, order.size());
   focus.push_back(IDC_STOP);

@@ -327,19 +327,22 @@ TEST(MainDialog, TheAboutBoxIsTheOnlyBoxWithTheWarningIcon) {
 
 TEST(MainDialog, CommandsAndDropsDuringARunAreHandledWhileItKeepsItsPaths) {
   TempFolder temp;
-  // Large enough to be written block by block on the run's thread, its line first.
-  ASSERT_TRUE(MakeZip(temp / L"a.zip", {{"one.txt", std::string(2 << 20, '1')}, {"two.txt", "2"}}));
+  // Large enough to be written block by block on the run's thread, its line first, for long
+  // enough that the dialog answers meanwhile.
+  ASSERT_TRUE(MakeZipOfZeros(temp / L"a.zip", "one.txt", 32ull << 20, {{"two.txt", "2"}}));
   DialogHost host;
   host.SetText(IDC_ARCHIVE_PATH, temp / L"a.zip");
   host.SetText(IDC_DEST_PATH, temp / L"out\\");
-  // Queued now, they arrive through the run's message pump.
-  host.PostCommand(IDC_ABOUT);
-  PostMessageW(host.dialog(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({temp / L"dropped.rar"})), 0);
+  // Queued at the first line, they arrive through the run's message pump.
+  host.OnNextMemberLine([&] {
+    host.PostCommand(IDC_ABOUT);
+    PostMessageW(host.dialog(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({temp / L"dropped.rar"})), 0);
+  });
   host.Extract();
 
   const std::vector<DialogEvent> events = host.TakeEvents();
   ASSERT_EQ(4u, events.size());
-  EXPECT_EQ(L"one.txt,2097152bytes", events[0].text);
+  EXPECT_EQ(L"one.txt,33554432bytes", events[0].text);
   EXPECT_EQ(DialogEvent::kBox, events[1].kind);
   EXPECT_EQ(AboutText(VELK_HOME_PAGE), events[1].text);
   EXPECT_EQ(L"two.txt,1bytes", events[2].text);
@@ -409,7 +412,7 @@ TEST(MainDialog, ClosingDuringARunStopsItAndEndsTheDialogAfterIt) {
     ShowWindow(host.dialog(), SW_SHOWNA);
     host.SetText(IDC_ARCHIVE_PATH, temp / L"big.zip");
     host.SetText(IDC_DEST_PATH, out.path());
-    PostMessageW(host.dialog(), close.message, close.wParam, 0);
+    host.OnNextMemberLine([&] { PostMessageW(host.dialog(), close.message, close.wParam, 0); });
     host.Extract();
     EXPECT_EQ(Ended({L"big.bin,67108864bytes", kStopped}), host.Lines()) << close.how;
     EXPECT_FALSE(IsWindowVisible(host.dialog())) << close.how;
@@ -429,10 +432,10 @@ TEST(MainDialog, ClosingDuringABurstOfSmallFilesWaitsForTheWriters) {
   ShowWindow(host.dialog(), SW_SHOWNA);
   host.SetText(IDC_ARCHIVE_PATH, temp / L"burst.zip");
   host.SetText(IDC_DEST_PATH, out.path());
-  PostMessageW(host.dialog(), WM_CLOSE, 0, 0);
+  host.OnNextMemberLine([&] { PostMessageW(host.dialog(), WM_CLOSE, 0, 0); });
   host.Extract();
   const std::vector<std::wstring> lines = host.Lines();
-  ASSERT_GE(lines.size(), 2u);
+  ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(kStopped, lines[lines.size() - 2]);
   EXPECT_FALSE(IsWindowVisible(host.dialog()));
   EXPECT_EQ(lines.size() - 2, ListTree(out.path()).size());

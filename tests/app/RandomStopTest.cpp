@@ -21,6 +21,9 @@
 
 namespace {
 
+// How soon the dialog must answer a click.
+constexpr double kAnswerMs = 100;
+
 double NowMs() {
   LARGE_INTEGER now, frequency;
   QueryPerformanceCounter(&now);
@@ -55,7 +58,8 @@ struct Trial {
   double runMs = 0;
   double gapMs = 0;  // the longest time without a pump
   bool clickedDuringRun = false;
-  bool linesAfterClick = false;  // the run logged members after the click: it had work left
+  // The run still logged members long after the click, when it should have answered it.
+  bool linesLongAfterClick = false;
   double latencyMs = -1;  // from the click to the stop line
 };
 
@@ -85,7 +89,7 @@ Trial RunWithClick(const std::wstring& archive, double delayMs) {
   trial.runMs = watch.endedAt - start;
   trial.gapMs = host.state().run.pumpGap.longestMs();
   if (trial.clickedDuringRun && watch.stoppedAt >= 0) trial.latencyMs = watch.stoppedAt - clickedAt;
-  trial.linesAfterClick = trial.clickedDuringRun && watch.lastMemberAt > clickedAt;
+  trial.linesLongAfterClick = trial.clickedDuringRun && watch.lastMemberAt > clickedAt + kAnswerMs;
   trial.lines = host.Lines();
   for (const TreeEntry& entry : ListEntries(out.path())) trial.files += entry.folder ? 0 : 1;
   return trial;
@@ -134,15 +138,20 @@ TEST(RandomStop, EveryClickDuringARunStopsIt) {
       ASSERT_GE(lines.size(), 2u) << shape.about;
       EXPECT_EQ(kFinished, lines.back()) << shape.about << ", click at " << delay << " ms";
       const bool stopped = lines[lines.size() - 2] == kStopped;
-      // A click after the last member's line came when nothing was left to stop, only the end.
-      if (!stopped && !trial.linesAfterClick) continue;
+      // A click in the run's last moments, when it may have asked about a stop for the last time
+      // already, need not stop it: those are the clicks that the run outlived by less than the
+      // time the dialog may take to answer.
+      if (!stopped && !trial.linesLongAfterClick) continue;
       ++clicks;
       EXPECT_TRUE(stopped) << shape.about << ", click at " << delay << " ms";
       if (!stopped) continue;
       ++stops;
       // Nothing before the stop line but member lines, and each file on disk has its line; a
-      // cut member leaves nothing.
-      EXPECT_EQ(lines.size() - 2 - (shape.cut ? 1 : 0), trial.files) << shape.about;
+      // cut member has its line and leaves nothing, unless the stop came while the members were
+      // counted.
+      const size_t memberLines = lines.size() - 2;
+      const size_t cutLines = shape.cut && memberLines > 0 ? 1 : 0;
+      EXPECT_EQ(memberLines - cutLines, trial.files) << shape.about;
       if (trial.latencyMs >= 0) latencies.push_back(trial.latencyMs);
     }
   }

@@ -18,8 +18,9 @@ class CallRecorder : public ExtractReport {
   int stopQuestions = 0;
   bool stopAnswer = false;  // what StopWanted answers
 
-  void Started(ArchiveFormat, unsigned members, uint64_t bytes) override {
-    calls.push_back(L"started " + std::to_wstring(members) + L" " + std::to_wstring(bytes));
+  void Started(ArchiveFormat) override { calls.push_back(L"started"); }
+  void Totals(unsigned members, uint64_t bytes) override {
+    calls.push_back(L"totals " + std::to_wstring(members) + L" " + std::to_wstring(bytes));
   }
   void MemberBegins(uint64_t size) override { calls.push_back(L"begins " + std::to_wstring(size)); }
   void MemberLine(const wchar_t* name, uint64_t size) override {

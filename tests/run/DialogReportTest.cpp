@@ -56,7 +56,8 @@ TEST(DialogReport, EachReportHasItsLine) {
     DialogHost host;
     {
       DialogReport report(host.state().windows, host.state().run);
-      report.Started(row.format, 2, 10);
+      report.Started(row.format);
+      report.Totals(2, 10);
       row.tell(report);
       report.Finish();
     }

@@ -204,8 +204,10 @@ TEST(LogCopyDuringARun, CtrlAAndCtrlCCopyTheLinesSoFar) {
   SetClipboardText(kBefore);
   {
     const KeysHeld ctrl({VK_CONTROL, VK_LCONTROL});
-    PostKey(host.item(IDC_LOG_LIST), 'A');
-    PostKey(host.item(IDC_LOG_LIST), 'C');
+    host.OnNextMemberLine([&] {
+      PostKey(host.item(IDC_LOG_LIST), 'A');
+      PostKey(host.item(IDC_LOG_LIST), 'C');
+    });
     host.Extract();
   }
   EXPECT_EQ(L"big.bin,33554432bytes\r\n", ClipboardText());

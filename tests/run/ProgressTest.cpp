@@ -34,6 +34,15 @@ TEST(Progress, TheTextAndTheBarShowTheMembersAndTheShareOfTheBytes) {
     int bar;
   } rows[] = {
       {"opened", [](Progress& p) { p.Start(3, 400); }, L"0 / 3 (0%)", 0},
+      {"totals counted after opening, then a member written",
+       [](Progress& p) {
+         p.Start(0, 0);
+         p.Totals(3, 400);
+         p.Member(300);
+         p.Bytes(300);
+         p.Finish();
+       },
+       L"1 / 3 (75%)", 7500},
       {"every member written",
        [](Progress& p) {
          p.Start(3, 400);
@@ -216,7 +225,8 @@ TEST(Progress, TheTextAndTheBarMoveWhileTheFilesAreWritten) {
     int bar = 0;
     std::vector<unsigned> counts;
     for (const ProgressSeen& at : seen) {
-      if (at.text.empty()) continue;
+      // Nothing shown yet, or no totals yet while the members are counted.
+      if (at.text.empty() || at.text == L"0") continue;
       EXPECT_LE(members, SeenMembers(at.text)) << shape.about << ": " << Utf8(at.text);
       EXPECT_LE(bar, at.bar) << shape.about << ": " << Utf8(at.text);
       // The same share, the bar's finer.

@@ -5,6 +5,7 @@
 #include "app/CodePage.h"
 #include "app/resource.h"
 #include "tests/support/DialogHost.h"
+#include "tests/support/RarWriter.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Texts.h"
 #include "tests/support/ZipMaker.h"
@@ -111,6 +112,23 @@ TEST(RunExtract, RunsAppendBelowEachOtherAndBusyLastsWhileTheExtractorWorks) {
   EXPECT_FALSE(host.IsEnabled(IDC_STOP));
 }
 
+// ZIP and RAR count their members before the first one, and the dialog answers meanwhile: a
+// stop then ends the run before any member, with no totals shown.
+TEST(RunExtract, AStopWhileTheMembersAreCountedEndsTheRunThere) {
+  TempFolder temp;
+  ASSERT_TRUE(MakeZip(temp / L"a.zip", {{"one.txt", "1"}, {"two.txt", "22"}}));
+  ASSERT_TRUE(WriteBytes(temp / L"a.rar", MakeRar5({{L"one.txt", "1"}, {L"two.txt", "22"}})));
+  for (const wchar_t* archive : {L"a.zip", L"a.rar"}) {
+    TempFolder out;
+    DialogHost host;
+    host.ExtractAndStop(temp / archive, out / L"out");
+    EXPECT_EQ(Ended({kStopped}), host.Lines()) << Utf8(archive);
+    EXPECT_EQ(L"0, 중지", host.Text(IDC_PROGRESS_TEXT)) << Utf8(archive);
+    EXPECT_TRUE(ListTree(out.path()).empty()) << Utf8(archive);
+    EXPECT_FALSE(host.IsEnabled(IDC_STOP)) << Utf8(archive);
+  }
+}
+
 TEST(RunExtract, TheProgressTextSumsUpEachRunAndTheNextRunClearsIt) {
   TempFolder temp;
   ASSERT_TRUE(MakeZip(temp / L"good.zip", {{"a.txt", std::string(300, 'a')}, {"dir/", ""}, {"b.txt", std::string(100, 'b')}}));
@@ -121,7 +139,7 @@ TEST(RunExtract, TheProgressTextSumsUpEachRunAndTheNextRunClearsIt) {
   EXPECT_EQ(L"3 / 3 (100%)", host.Text(IDC_PROGRESS_TEXT));
   host.Extract(temp / L"errors.zip", temp / L"out");
   EXPECT_EQ(L"3 / 3 (100%), 에러 2", host.Text(IDC_PROGRESS_TEXT));
-  host.ExtractAndStop(temp / L"big.zip", temp / L"out");
+  host.ExtractAndStopAtFirstLine(temp / L"big.zip", temp / L"out");
   const std::wstring stopped = host.Text(IDC_PROGRESS_TEXT);
   EXPECT_EQ(L"1 / 2 (", stopped.substr(0, 7));
   EXPECT_EQ(L"%), 중지", stopped.substr(stopped.size() - 6));

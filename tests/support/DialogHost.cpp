@@ -141,6 +141,17 @@ void DialogHost::ExtractAndStop(const std::wstring& archive, const std::wstring&
   Extract();
 }
 
+void DialogHost::ExtractAndStopAtFirstLine(const std::wstring& archive, const std::wstring& destination) {
+  SetText(IDC_ARCHIVE_PATH, archive);
+  SetText(IDC_DEST_PATH, destination);
+  StopAtNextMemberLine();
+  Extract();
+}
+
+void DialogHost::StopAtNextMemberLine() {
+  OnNextMemberLine([this] { PostCommand(IDC_STOP); });
+}
+
 std::vector<std::wstring> DialogHost::Lines() const {
   std::vector<std::wstring> lines;
   HWND list = item(IDC_LOG_LIST);
@@ -208,7 +219,13 @@ LRESULT CALLBACK DialogHost::HookProc(int code, WPARAM wParam, LPARAM lParam) {
 
 void DialogHost::LineLogged(void* context, const wchar_t* line) {
   auto* host = static_cast<DialogHost*>(context);
-  host->events_.push_back({DialogEvent::kLine, line, host->IsEnabled(IDC_STOP), L"", 0});
+  const bool busy = host->IsEnabled(IDC_STOP);
+  host->events_.push_back({DialogEvent::kLine, line, busy, L"", 0});
+  if (busy && host->onMemberLine_) {
+    const std::function<void()> handler = std::move(host->onMemberLine_);
+    host->onMemberLine_ = nullptr;
+    handler();
+  }
 }
 
 Extraction ExtractInto(const std::wstring& folder, const std::wstring& archive, int codePageRow) {

@@ -54,8 +54,15 @@ class DialogHost {
   void PostCommand(int id);  // posts it, to arrive through the running extraction's pump
   void Extract() { Command(IDC_EXTRACT); }
   void Extract(const std::wstring& archive, const std::wstring& destination, int codePageRow = 0);
-  // Extracts with a click on Stop waiting in the queue, so the run's first pump delivers it.
+  // Extracts with a click on Stop waiting in the queue, so the run's first pump delivers it,
+  // while the totals are counted or later.
   void ExtractAndStop(const std::wstring& archive, const std::wstring& destination);
+  // Extracts with a click on Stop posted as the first member's line is logged, so that it comes
+  // during that member.
+  void ExtractAndStopAtFirstLine(const std::wstring& archive, const std::wstring& destination);
+  // Posts a click on Stop as the next line is logged while the dialog is busy: a member's line,
+  // not the name of a queued archive.
+  void StopAtNextMemberLine();
   bool IsEnabled(int id) const { return IsWindowEnabled(item(id)) != FALSE; }
 
   std::vector<std::wstring> Lines() const;  // the whole log, read back from the list
@@ -67,6 +74,8 @@ class DialogHost {
 
   // Called for each dialog or message box that opens; it must close the window itself.
   void OnDialog(std::function<void(HWND)> handler) { onDialog_ = std::move(handler); }
+  // Called once, as the next line is logged while the dialog is busy, after it is recorded.
+  void OnNextMemberLine(std::function<void()> handler) { onMemberLine_ = std::move(handler); }
 
  private:
   static LRESULT CALLBACK HookProc(int code, WPARAM wParam, LPARAM lParam);
@@ -79,6 +88,7 @@ class DialogHost {
   HWND lastCaught_ = nullptr;
   std::vector<DialogEvent> events_;
   std::function<void(HWND)> onDialog_;
+  std::function<void()> onMemberLine_;
 };
 
 // What one run of the Extract command left behind.

@@ -57,11 +57,15 @@ std::wstring FailureLine(Failure failure, const wchar_t* text, int code) {
 
 }  // namespace
 
-void RecordingReport::Started(ArchiveFormat named, unsigned members, uint64_t bytes) {
+void RecordingReport::Started(ArchiveFormat named) {
   started = true;
   format = named;
+}
+
+void RecordingReport::Totals(unsigned members, uint64_t bytes) {
   totalMembers = members;
   totalBytes = bytes;
+  totalsTold = true;
 }
 
 void RecordingReport::Line(const std::wstring& text) { lines.push_back(started ? text : L"before Started: " + text); }
@@ -71,7 +75,7 @@ void RecordingReport::MemberLine(const wchar_t* name, uint64_t size) { Line(name
 void RecordingReport::Failed(Failure failure, const wchar_t* text, int code) { Line(FailureLine(failure, text, code)); }
 
 bool RecordingReport::StopWanted() {
-  ++stopQuestions;
+  ++(totalsTold ? stopQuestions : countingQuestions);
   return stopWhen && stopWhen();
 }
 

@@ -21,10 +21,12 @@ class RecordingReport : public ExtractReport {
   std::vector<std::wstring> lines;
   bool started = false;
   ArchiveFormat format = ArchiveFormat::Zip;  // as Started named it
-  unsigned totalMembers = 0;
+  unsigned totalMembers = 0;  // as Totals gave them
   uint64_t totalBytes = 0;
+  bool totalsTold = false;
   uint64_t bytesWritten = 0;
-  int stopQuestions = 0;
+  int stopQuestions = 0;      // questions about a stop once the totals are told
+  int countingQuestions = 0;  // ... and before, while they are counted
   // Asked at every StopWanted; no stop when it is empty.
   std::function<bool()> stopWhen;
   // What AskPassword answers, in turn: a password, or nullptr for 취소; past the end, 취소.
@@ -34,7 +36,8 @@ class RecordingReport : public ExtractReport {
   // Asks for a stop instead of answering the question of this number (from 0), -1 for none.
   int stopAtQuestion = -1;
 
-  void Started(ArchiveFormat format, unsigned members, uint64_t bytes) override;
+  void Started(ArchiveFormat format) override;
+  void Totals(unsigned members, uint64_t bytes) override;
   void MemberBegins(uint64_t) override {}
   void MemberLine(const wchar_t* name, uint64_t size) override;
   void BytesWritten(uint64_t bytes) override { bytesWritten += bytes; }

@@ -497,7 +497,7 @@ TEST(ExtractAlz, StopDuringALargeMemberLeavesNoCutFile) {
   TempFolder temp;
   const std::wstring archive = WriteAlz(temp, L"big.alz", {{"big.bin", std::string(64 << 20, 'z')}, {"after.txt", "later"}});
   DialogHost host;
-  host.ExtractAndStop(archive, temp / L"out");
+  host.ExtractAndStopAtFirstLine(archive, temp / L"out");
   EXPECT_EQ(Ended({L"big.bin,67108864bytes", kStopped}), host.Lines());
   EXPECT_FALSE(FileExists(temp / L"out\\big.bin"));
   EXPECT_FALSE(FileExists(temp / L"out\\after.txt"));

@@ -617,7 +617,7 @@ TEST(ExtractZip, StopDuringALargeMemberLeavesNoCutFile) {
   const unsigned long long size = 64ull << 20;
   ASSERT_TRUE(MakeZipOfZeros(temp / L"big.zip", "big.bin", size, {{"after.txt", "later"}}));
   DialogHost host;
-  host.ExtractAndStop(temp / L"big.zip", temp / L"out");
+  host.ExtractAndStopAtFirstLine(temp / L"big.zip", temp / L"out");
   EXPECT_EQ(Ended({L"big.bin,67108864bytes", kStopped}), host.Lines());
   EXPECT_FALSE(FileExists(temp / L"out\\big.bin"));
   EXPECT_FALSE(FileExists(temp / L"out\\after.txt"));
@@ -631,7 +631,7 @@ TEST(ExtractZip, SizesOver4GiBAreShownWhole) {
   const unsigned long long size = 5ull << 30;
   ASSERT_TRUE(MakeZipOfZeros(temp / L"huge.zip", "huge.bin", size));
   DialogHost host;
-  host.ExtractAndStop(temp / L"huge.zip", temp / L"out");
+  host.ExtractAndStopAtFirstLine(temp / L"huge.zip", temp / L"out");
   EXPECT_EQ(Ended({L"huge.bin,5368709120bytes", kStopped}), host.Lines());
 }
 

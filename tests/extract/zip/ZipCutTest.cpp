@@ -45,10 +45,10 @@ TEST(ZipCut, TheMembersAfterTheCutAreNamed) {
     const std::wstring archive = temp / L"a.zip";
     ASSERT_TRUE(MakeZip(archive, entries));
     RecordingReport report;
-    // Spoilt once the first member is being read.
+    // Spoilt once the totals are counted, as the first member is being read.
     bool spoilt = false;
     report.stopWhen = [&] {
-      if (!spoilt) spoilt = Spoil(archive, cut);
+      if (!spoilt && report.totalsTold) spoilt = Spoil(archive, cut);
       return false;
     };
     const Recorded run = ExtractWith(ExtractZip, archive, temp / L"out", 0, &report);
