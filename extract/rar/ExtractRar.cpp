@@ -96,13 +96,21 @@ enum class Next {
   Retry,    // the member is tried again (another password, or by the library), from the archive's start
 };
 
+std::string SaltOf(const RARHeaderDataEx& header) {
+  return std::string(reinterpret_cast<const char*>(header.Salt), header.SaltSize);
+}
+
 // An encrypted member that the password did not open: a wrong one (RAR 5 checks it, so that its
 // data failing the CRC is damage), or, in RAR 4, data that fails its CRC, which looks the same,
-// unless the password brought out a member of the same solid stream before: that stream has one.
+// unless the password brought out a member of the same solid stream before, which has one
+// password, or a member of the same salt, which has the same key. Members of other salts may
+// have passwords of their own, so the password is asked for again.
 bool WrongPassword(const RarWalk& walk, const RARHeaderDataEx& header, int result) {
   if (!(header.Flags & RHDF_ENCRYPTED)) return false;
   if (result == ERAR_BAD_PASSWORD) return true;
-  return result == ERAR_BAD_DATA && header.UnpVer < kRar5Version && !(walk.archive.solid && walk.passwordProven);
+  if (result != ERAR_BAD_DATA || header.UnpVer >= kRar5Version) return false;
+  if (walk.archive.solid && walk.passwordProven) return false;
+  return header.SaltSize == 0 || walk.provenSalts.count(SaltOf(header)) == 0;
 }
 
 // A member no password opens, told so; after a stop asked for meanwhile, nothing.
@@ -150,6 +158,7 @@ Next AfterFailure(RarWalk& walk, const RARHeaderDataEx& header, const wchar_t* p
     switch (walk.password.Get(true)) {
       case ArchivePassword::Answer::Have:
         walk.passwordProven = false;
+        walk.provenSalts.clear();
         return Next::Retry;
       case ArchivePassword::Answer::Stop:
         walk.cut = true;
@@ -205,7 +214,10 @@ Next ExtractMember(RarWalk& walk, const RARHeaderDataEx& header, const wchar_t* 
   if (walk.cut) return Next::Member;
   if (result != 0) return AfterFailure(walk, header, path, here, result);
   walk.reread = false;
-  if (header.Flags & RHDF_ENCRYPTED) walk.passwordProven = true;
+  if (header.Flags & RHDF_ENCRYPTED) {
+    walk.passwordProven = true;
+    if (header.SaltSize != 0) walk.provenSalts.insert(SaltOf(header));
+  }
   if (!sizeKnown) {
     // What it came to: the file on disk, or the data when there is none (a link).
     walk.member.size = SizeOnDisk(path);

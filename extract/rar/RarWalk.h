@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,7 @@ struct RarWalk {
   bool retrying = false;        // the next header read is the member tried again: no new line
   bool reread = false;          // read again for a failed member, and none written since
   bool passwordProven = false;  // an encrypted member came out whole with the run's password
+  std::set<std::string> provenSalts;  // ... the salts of those members: their key is the right one
   bool cut = false;             // a stop request ended the run, maybe in the middle of a member
   int restFailure = 0;          // when not 0: the library's code of the failure that every member
                                 // from here on gets, as none can be unpacked

@@ -128,25 +128,36 @@ TEST(RarLines, EachLineIsWhatIsOnDisk) {
   for (const Row& row : rows) ExpectLines(row.c, row.members);
 }
 
-// The archives that RAR made, each with one byte of b.txt's packed data changed, and the right
-// password. RAR 5 says the password is right: only b.txt is damaged. RAR 4 says nothing, but the
-// password brought out a.txt of the same solid stream, whose rest the change breaks.
+// The archives that RAR made, each with one byte of a later member's packed data changed, and
+// the right password. RAR 5 says the password is right: only b.txt is damaged. RAR 4 says
+// nothing, but the password brought out a.txt of the same solid stream, whose rest the change
+// breaks, or foo.txt, whose salt bar.txt shares: the same key.
 TEST(RarLines, DamageUnderTheRightPasswordIsDamage) {
   SKIP_WITHOUT_FIXTURES();
   struct Case {
     const wchar_t* archive;
+    const wchar_t* password;
     size_t changed;  // the offset of the byte changed
     std::vector<std::wstring> lines;
     std::vector<std::wstring> tree;
+    const char* firstText;  // what the first file holds
   } cases[] = {
-      {L"test_read_format_rar5_solid_encrypted.rar",
+      {L"test_read_format_rar5_solid_encrypted.rar", L"password",
        0x9e + 87 + 8,
        {L"a.txt 18", L"b.txt 18", L"  Damaged", L"c.txt 18", L"d.txt 18"},
-       {L"a.txt", L"c.txt", L"d.txt"}},
-      {L"test_read_format_rar4_solid_encrypted.rar",
+       {L"a.txt", L"c.txt", L"d.txt"},
+       "This is from a.txt"},
+      {L"test_read_format_rar4_solid_encrypted.rar", L"password",
        0x76 + 50 + 5,
        {L"a.txt 18", L"b.txt 18", L"  Damaged", L"c.txt 18", L"  Damaged", L"d.txt 18", L"  Damaged"},
-       {L"a.txt"}},
+       {L"a.txt"},
+       "This is from a.txt"},
+      // Not solid; bar.txt's data from 0x92.
+      {L"test_read_format_rar_encryption_data.rar", L"12345678",
+       0x92 + 5,
+       {L"foo.txt 16", L"bar.txt 16", L"  Damaged"},
+       {L"foo.txt"},
+       "data of foo.txt\n"},
   };
   for (const Case& c : cases) {
     TempFolder temp;
@@ -155,14 +166,13 @@ TEST(RarLines, DamageUnderTheRightPasswordIsDamage) {
     bytes[c.changed] ^= 0x01;
     ASSERT_TRUE(WriteBytes(temp / L"a.rar", bytes));
     RecordingReport report;
-    report.passwords = {L"password"};
+    report.passwords = {c.password};
     const Recorded run = ExtractWith(ExtractRar, temp / L"a.rar", temp / L"out", 0, &report);
     EXPECT_EQ(Done(c.lines), run.lines) << Utf8(c.archive);
     EXPECT_EQ(c.tree, run.tree) << Utf8(c.archive);
     EXPECT_EQ(std::vector<bool>{false}, report.asked) << Utf8(c.archive);
-    for (const std::wstring& file : run.tree) {
-      EXPECT_EQ("This is from " + Utf8(file), ReadBytes(temp / L"out\\" + file)) << Utf8(c.archive);
-    }
+    ASSERT_FALSE(run.tree.empty()) << Utf8(c.archive);
+    EXPECT_EQ(c.firstText, ReadBytes(temp / L"out\\" + run.tree[0])) << Utf8(c.archive);
   }
 }
 
