@@ -73,21 +73,6 @@ void CompleteLibraryMember(RarWalk& walk, const RARHeaderDataEx& header, const w
   if (!mark.empty() && !(header.Flags & RHDF_SPLITBEFORE)) MarkFinishedFile(OpenablePath(path), mark);
 }
 
-// A folder whose header carries data, made here: the library would make it without moving past
-// the data, and read the next header inside it. Passing over the member moves past it, outside a
-// solid archive, where a member passed over is unpacked.
-bool FolderWithData(RarWalk& walk, const RARHeaderDataEx& header, const wchar_t* path) {
-  if (!(header.Flags & RHDF_DIRECTORY) || PackedSizeOf(header) == 0 || walk.archive.solid) return false;
-  ReportLine(walk);
-  RARProcessFileW(walk.archive.handle.get(), RAR_SKIP, nullptr, nullptr);
-  if (!walk.report.MakeFolder(std::wstring(path) + L"\\")) {
-    walk.report.Failed(Failure::CannotCreate);
-    return true;
-  }
-  CompleteLibraryMember(walk, header, path);
-  return true;
-}
-
 // How the walk goes on after a member.
 enum class Next {
   Member,   // the library is at the next member
@@ -197,7 +182,6 @@ Next ExtractMember(RarWalk& walk, const RARHeaderDataEx& header, const wchar_t* 
     ReportFailure(walk, ERAR_ECREATE, false);
     return Next::Member;
   }
-  if (FolderWithData(walk, header, path)) return Next::Member;
   const bool here = IsWrittenHere(walk, header, path);
   const bool sizeKnown = walk.member.size != kUnknownSize;
   // The writers report a small file's line once it is written; any other comes now, after the

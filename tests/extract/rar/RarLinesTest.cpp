@@ -91,6 +91,12 @@ TEST(RarLines, EachLineIsWhatIsOnDisk) {
         {L"data.bin 0", L"after.txt 5"},
         {L"after.txt", L"data.bin\\"}},
        {folderWithData, after}},
+      {{"a folder with data, solid",
+        MakeSolidRar5({folderWithData, after}),
+        {},
+        {L"data.bin 0", L"after.txt 5"},
+        {L"after.txt", L"data.bin\\"}},
+       {folderWithData, after}},
       // A file's name ending in a separator names the file, and no empty folder is left.
       {{"a file named as a folder",
         MakeRar5({separator, after}),
