@@ -225,10 +225,11 @@ void UnlistedFile(const TreeEntry& entry, bool stopped, std::vector<Finding>& fi
                  (stopped ? " (the run was stopped)" : ""));
 }
 
-// Under Wine a file's NTFS stream is a file of its own beside it, "name:stream": a stream of a
-// file that a line names is that member's.
+// Under Wine a file's NTFS stream is a file of its own beside it, "name:stream" or
+// "name:stream:type": a stream of a file that a line names is that member's.
 bool IsStreamOfNamed(const std::wstring& normal, const Evidence& evidence) {
-  const size_t colon = normal.rfind(L':');
+  const size_t separator = normal.find_last_of(L"\\/");
+  const size_t colon = normal.find(L':', separator == std::wstring::npos ? 0 : separator + 1);
   return colon != std::wstring::npos && colon > 0 && evidence.named.count(normal.substr(0, colon)) != 0;
 }
 

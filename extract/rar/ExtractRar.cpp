@@ -183,10 +183,13 @@ Next ExtractMember(RarWalk& walk, const RARHeaderDataEx& header, const wchar_t* 
     return Next::Member;
   }
   const bool here = IsWrittenHere(walk, header, path);
-  const bool sizeKnown = walk.member.size != kUnknownSize;
+  // A hard link or a file copy has the size of the file it leads to, whatever its header says.
+  const bool sizeKnown = walk.member.size != kUnknownSize && header.RedirType == 0;
   // The writers report a small file's line once it is written; any other comes now, after the
-  // files handed over before it, but for one of unknown size, whose size is known afterwards.
+  // files handed over before it, but for one whose size is known only afterwards.
   if (sizeKnown && (!here || walk.member.size > OrderedWriter::kLargestPooledBytes)) ReportLine(walk);
+  // The file that a link leads to may still be with the writers: it is written first.
+  if (!sizeKnown) walk.report.Settle();
   walk.member.written = 0;
   // Given the path it would make itself, the library writes there and nowhere else: no second
   // try under a name of its own.
@@ -203,8 +206,9 @@ Next ExtractMember(RarWalk& walk, const RARHeaderDataEx& header, const wchar_t* 
     if (header.SaltSize != 0) walk.provenSalts.insert(SaltOf(header));
   }
   if (!sizeKnown) {
-    // What it came to: the file on disk, or the data when there is none (a link).
-    walk.member.size = SizeOnDisk(path);
+    // What it came to: the file on disk, or the data when there is none.
+    const uint64_t onDisk = SizeOnDisk(path);
+    walk.member.size = onDisk != kUnknownSize ? onDisk : walk.member.written;
     ReportLine(walk);
   }
   if (here) return FinishHere(walk, header, path) ? Next::Member : Next::Retry;

@@ -517,9 +517,11 @@ TEST(ExtractRar, TheLogSaysWhatIsOnDisk) {
        MakeRar4({{L"target.txt", "t"}, Symlink(L"link", L"target.txt")}),
        {L"target.txt 1", L"link 10", L"  CannotCreate"},
        {L"target.txt"}},
+      // A hard link is as large as the file it leads to, whatever its header says (nothing here),
+      // and that file is written before it, although small files go to the writers.
       {"a hard link to a member that was written",
        MakeRar5({{L"dir\\target.txt", "t"}, HardLink(L"link", L"dir\\target.txt")}),
-       {L"dir\\target.txt 1", L"link 0"},
+       {L"dir\\target.txt 1", L"link 1"},
        {L"dir\\", L"dir\\target.txt", L"link"}},
       {"a hard link to a member that is not there", MakeRar5({HardLink(L"link", L"missing.txt"), {L"c.txt", "c"}}),
        {L"link 0", L"  CannotCreate", L"c.txt 1"},
@@ -527,7 +529,7 @@ TEST(ExtractRar, TheLogSaysWhatIsOnDisk) {
       // The library makes a hard link whatever its header says: a file.
       {"a hard link that says it is a folder",
        MakeRar5({{L"target.txt", "t"}, ToFolder(HardLink(L"link", L"target.txt")), {L"c.txt", "c"}}),
-       {L"target.txt 1", L"link 0", L"c.txt 1"},
+       {L"target.txt 1", L"link 1", L"c.txt 1"},
        {L"c.txt", L"link", L"target.txt"}},
       // The library would make a folder for it, left empty where the system makes no link.
       {"a symbolic link to a folder, RAR 5",
