@@ -227,10 +227,9 @@ void NameMember(RarWalk& walk, const RARHeaderDataEx& header) {
   member.lineName = name != nullptr ? name : header.FileNameW;
   if (name == nullptr || IsSymbolicLink(header)) return;
   const bool folder = (header.Flags & RHDF_DIRECTORY) != 0;
-  // A file whose name ends in a separator is the file before it, not a folder left empty.
-  if (!folder) {
-    while (!member.lineName.empty() && IsSeparator(member.lineName.back())) member.lineName.pop_back();
-  }
+  // A file whose name ends in a separator is the file before it, not a folder left empty; a
+  // folder's is the folder.
+  while (!member.lineName.empty() && IsSeparator(member.lineName.back())) member.lineName.pop_back();
   const std::wstring front(path, size_t(name - path));
   // A member continued from a volume before is not written either: its data began in one not read.
   if (header.Flags & RHDF_SPLITBEFORE) {

@@ -66,6 +66,8 @@ TEST(RarLines, EachLineIsWhatIsOnDisk) {
   folderWithData.folder = true;
   folderWithData.dataInFolder = true;
   const RarMember separator = File(L"name.txt\\", "named");
+  RarMember folderSeparator = File(L"docs\\", "");
+  folderSeparator.folder = true;
   RarMember huge = File(L"huge.bin", std::string(32, 'h'));
   huge.dictionary = 15;
   const RarMember after = File(L"after.txt", "after");
@@ -104,6 +106,12 @@ TEST(RarLines, EachLineIsWhatIsOnDisk) {
         {L"name.txt 5", L"after.txt 5"},
         {L"after.txt", L"name.txt"}},
        {separator, after}},
+      {{"a folder named with a separator at its end",
+        MakeRar5({folderSeparator, after}),
+        {},
+        {L"docs 0", L"after.txt 5"},
+        {L"after.txt", L"docs\\"}},
+       {folderSeparator, after}},
       // A 4 GiB dictionary does not fit in a 32-bit process: the member says so, the next comes out.
       {{"a dictionary too large",
         MakeRar5({huge, after}),
