@@ -76,8 +76,8 @@ class ExtractReport {
   // The next member begins; `size` is its declared uncompressed size.
   virtual void MemberBegins(uint64_t size) = 0;
   // The member's line, with the name as written and a size: the declared one for ZIP, RAR and
-  // ALZ (for a RAR member of unknown size what it came to, for a folder 0), what is on disk for
-  // LZH.
+  // ALZ (for a RAR member of unknown size or a hard link what it came to, for a folder 0), what
+  // is on disk for LZH.
   virtual void MemberLine(const wchar_t* name, uint64_t size) = 0;
   // `bytes` more of the current member were written.
   virtual void BytesWritten(uint64_t bytes) = 0;
