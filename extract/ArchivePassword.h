@@ -23,6 +23,9 @@ class ArchivePassword {
   const Secret& secret() const { return secret_; }
   // Whether a password was given, whether or not it opens anything.
   bool known() const { return state_ == State::Known; }
+  // Whether the password given last, asked for as the one before did not open a member, is that
+  // same one again: the user holds it to be right.
+  bool repeated() const { return repeated_; }
 
  private:
   enum class State { Unasked, Known, Refused };
@@ -30,4 +33,5 @@ class ArchivePassword {
   ExtractReport& report_;
   Secret secret_;
   State state_ = State::Unasked;
+  bool repeated_ = false;
 };

@@ -140,8 +140,12 @@ Next AfterFailure(RarWalk& walk, const RARHeaderDataEx& header, const wchar_t* p
   if (WrongPassword(walk, header, result)) {
     // Nothing of a wrongly decrypted member stays.
     if (!here) DeleteWrittenFile(path);
+    const bool proven = walk.passwordProven;
     switch (walk.password.Get(true)) {
       case ArchivePassword::Answer::Have:
+        // The password that opened a member before, given again for this one: its data is
+        // damaged, as RAR 4 cannot tell that from a wrong password.
+        if (proven && walk.password.repeated()) break;
         walk.passwordProven = false;
         walk.provenSalts.clear();
         return Next::Retry;

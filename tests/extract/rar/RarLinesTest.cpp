@@ -145,33 +145,42 @@ TEST(RarLines, EachLineIsWhatIsOnDisk) {
 // The archives that RAR made, each with one byte of a later member's packed data changed, and
 // the right password. RAR 5 says the password is right: only b.txt is damaged. RAR 4 says
 // nothing, but the password brought out a.txt of the same solid stream, whose rest the change
-// breaks, or foo.txt, whose salt bar.txt shares: the same key.
+// breaks, or foo.txt, whose salt bar.txt shares: the same key. For a member of another salt the
+// password is asked for again, and the one that opened b.txt, given again, says that d.txt is
+// damaged.
 TEST(RarLines, DamageUnderTheRightPasswordIsDamage) {
   SKIP_WITHOUT_FIXTURES();
   struct Case {
     const wchar_t* archive;
-    const wchar_t* password;
+    std::vector<const wchar_t*> passwords;
+    std::vector<bool> asked;
     size_t changed;  // the offset of the byte changed
     std::vector<std::wstring> lines;
     std::vector<std::wstring> tree;
     const char* firstText;  // what the first file holds
   } cases[] = {
-      {L"test_read_format_rar5_solid_encrypted.rar", L"password",
+      {L"test_read_format_rar5_solid_encrypted.rar", {L"password"}, {false},
        0x9e + 87 + 8,
        {L"a.txt 18", L"b.txt 18", L"  Damaged", L"c.txt 18", L"d.txt 18"},
        {L"a.txt", L"c.txt", L"d.txt"},
        "This is from a.txt"},
-      {L"test_read_format_rar4_solid_encrypted.rar", L"password",
+      {L"test_read_format_rar4_solid_encrypted.rar", {L"password"}, {false},
        0x76 + 50 + 5,
        {L"a.txt 18", L"b.txt 18", L"  Damaged", L"c.txt 18", L"  Damaged", L"d.txt 18", L"  Damaged"},
        {L"a.txt"},
        "This is from a.txt"},
       // Not solid; bar.txt's data from 0x92.
-      {L"test_read_format_rar_encryption_data.rar", L"12345678",
+      {L"test_read_format_rar_encryption_data.rar", {L"12345678"}, {false},
        0x92 + 5,
        {L"foo.txt 16", L"bar.txt 16", L"  Damaged"},
        {L"foo.txt"},
        "data of foo.txt\n"},
+      // Not solid; d.txt's data from 0x110.
+      {L"test_read_format_rar4_encrypted.rar", {L"password", L"password"}, {false, true},
+       0x110 + 5,
+       {L"a.txt 18", L"b.txt 18", L"c.txt 18", L"d.txt 18", L"  Damaged"},
+       {L"a.txt", L"b.txt", L"c.txt"},
+       "This is from a.txt"},
   };
   for (const Case& c : cases) {
     TempFolder temp;
@@ -180,11 +189,11 @@ TEST(RarLines, DamageUnderTheRightPasswordIsDamage) {
     bytes[c.changed] ^= 0x01;
     ASSERT_TRUE(WriteBytes(temp / L"a.rar", bytes));
     RecordingReport report;
-    report.passwords = {c.password};
+    report.passwords = c.passwords;
     const Recorded run = ExtractWith(ExtractRar, temp / L"a.rar", temp / L"out", 0, &report);
     EXPECT_EQ(Done(c.lines), run.lines) << Utf8(c.archive);
     EXPECT_EQ(c.tree, run.tree) << Utf8(c.archive);
-    EXPECT_EQ(std::vector<bool>{false}, report.asked) << Utf8(c.archive);
+    EXPECT_EQ(c.asked, report.asked) << Utf8(c.archive);
     ASSERT_FALSE(run.tree.empty()) << Utf8(c.archive);
     EXPECT_EQ(c.firstText, ReadBytes(temp / L"out\\" + run.tree[0])) << Utf8(c.archive);
   }
