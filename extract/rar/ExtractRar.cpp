@@ -18,10 +18,8 @@
 
 namespace {
 
-// A header's RedirType: the links that the library would make in the file system.
-constexpr unsigned kUnixSymlink = 1;
-constexpr unsigned kWindowsSymlink = 2;
-constexpr unsigned kJunction = 3;
+// A header's RedirType: the links that the library would make in the file system (1 to 3 are
+// symbolic links and junctions).
 constexpr unsigned kHardLink = 4;
 constexpr unsigned kFileCopy = 5;
 // A header's UnpVer from RAR 5 on, whose encrypted members carry a check value of the password.
@@ -33,8 +31,10 @@ bool LostPlace(int result) {
   return result == ERAR_EWRITE || result == ERAR_EREAD || result == ERAR_NO_MEMORY || result == ERAR_UNKNOWN;
 }
 
-bool IsSymbolicLink(const RARHeaderDataEx& header) {
-  return header.RedirType == kUnixSymlink || header.RedirType == kWindowsSymlink || header.RedirType == kJunction;
+// A link that is never made: a symbolic link or a junction, which could lead anywhere, or one of a
+// kind that the library does not know, which it would pass over without a word.
+bool IsLinkNeverMade(const RARHeaderDataEx& header) {
+  return header.RedirType != 0 && header.RedirType != kHardLink && header.RedirType != kFileCopy;
 }
 
 // The size of the file at `path`, kUnknownSize when there is none.
@@ -179,9 +179,9 @@ Next ExtractMember(RarWalk& walk, const RARHeaderDataEx& header, const wchar_t* 
   if (!PasswordFirst(walk, header, next)) return next;
   HANDLE rar = walk.archive.handle.get();
   // A name that would leave the destination, or that Windows would read as a device or a
-  // stream once the library has cleaned it, is never handed to the file system; nor is a
-  // symbolic link or a junction, which could lead anywhere.
-  if (path == nullptr || IsSymbolicLink(header)) {
+  // stream once the library has cleaned it, is never handed to the file system; nor is a link
+  // that is never made.
+  if (path == nullptr || IsLinkNeverMade(header)) {
     RARProcessFileW(rar, RAR_SKIP, nullptr, nullptr);
     ReportFailure(walk, ERAR_ECREATE, false);
     return Next::Member;
@@ -229,7 +229,7 @@ void NameMember(RarWalk& walk, const RARHeaderDataEx& header) {
   const wchar_t* name = RarMemberPath(walk.destination, header.FileNameW, path);
   member.path.clear();
   member.lineName = name != nullptr ? name : header.FileNameW;
-  if (name == nullptr || IsSymbolicLink(header)) return;
+  if (name == nullptr || IsLinkNeverMade(header)) return;
   const bool folder = (header.Flags & RHDF_DIRECTORY) != 0;
   // A file whose name ends in a separator is the file before it, not a folder left empty; a
   // folder's is the folder.

@@ -216,7 +216,6 @@ const int kKdfLog2 = 15;  // 32 768 rounds, as RAR itself uses
 const size_t kAesBlock = 16;
 const int kRedirectionRecord = 0x05;  // the extra record of a link
 const int kUnixSymlink5 = 1;
-const int kHardLink = 4;
 const uint64_t kLinkToFolder = 0x01;  // the redirection record's flag for a link to a folder
 const int kSubDataRecord = 0x07;      // the extra record that carries a stream header's name
 const int kHostWindows5 = 0;
@@ -381,7 +380,7 @@ std::string Rar5(const std::vector<RarMember>& members, bool solid) {
     } else {
       File5(member, name, Compression5(member, solid && &member != &members.front()), fields, extra, stored);
     }
-    if (hardLink) extra = Redirection5(kHardLink, 0, member.hardLinkTo);
+    if (hardLink) extra = Redirection5(member.linkType, 0, member.hardLinkTo);
     archive += Block5(kFileBlock5, member.splitBefore ? kSplitBefore5 : 0, fields, extra, stored);
     if (member.streamName.empty()) continue;
     const std::string record = Vint(kSubDataRecord) + Utf8(member.streamName);

@@ -26,7 +26,8 @@ struct RarMember {
                                  // of a file (host Unix); RAR 4 stores the target as its data,
                                  // RAR 5 in the header, marked as a folder's with `folder`
   std::wstring hardLinkTo = {};  // RAR 5 only, when not empty: a hard link to the member of this
-                                 // name instead of a file (no data)
+                                 // name instead of a file (no data)...
+  int linkType = 4;              // ... or a link of this redirection type, unless it is 4 (hard)
   uint32_t attributes = 0x20;    // a file's Windows attributes (FILE_ATTRIBUTE_ARCHIVE)
   bool dataCrc = true;           // RAR 5 only: a file's header holds the CRC32 of its data
   std::optional<uint64_t> declaredSize = {};  // RAR 5 only: the unpacked size that the header

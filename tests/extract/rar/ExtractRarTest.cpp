@@ -486,6 +486,11 @@ RarMember HardLink(const wchar_t* name, const wchar_t* target) {
   return member;
 }
 
+RarMember OfLinkType(RarMember member, int type) {
+  member.linkType = type;
+  return member;
+}
+
 // A link whose header also says it is a folder.
 RarMember ToFolder(RarMember member) {
   member.folder = true;
@@ -523,6 +528,11 @@ TEST(ExtractRar, TheLogSaysWhatIsOnDisk) {
        MakeRar5({{L"dir\\target.txt", "t"}, HardLink(L"link", L"dir\\target.txt")}),
        {L"dir\\target.txt 1", L"link 1"},
        {L"dir\\", L"dir\\target.txt", L"link"}},
+      // The library would pass over a link of a kind it does not know without making anything.
+      {"a link of an unknown kind",
+       MakeRar5({{L"target.txt", "t"}, OfLinkType(HardLink(L"link", L"target.txt"), 46), {L"c.txt", "c"}}),
+       {L"target.txt 1", L"link 0", L"  CannotCreate", L"c.txt 1"},
+       {L"c.txt", L"target.txt"}},
       {"a hard link to a member that is not there", MakeRar5({HardLink(L"link", L"missing.txt"), {L"c.txt", "c"}}),
        {L"link 0", L"  CannotCreate", L"c.txt 1"},
        {L"c.txt"}},
